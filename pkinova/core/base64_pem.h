@@ -1,0 +1,7 @@
+// Base64 (RFC 2045) and the PEM armour around DER.
+#pragma once
+
+#include "core/types.h"
+
+u32 base64_encode(const u8* data, u32 length, char* text);
+u32 base64_decode(const char* text, u8* data, u32* length);
