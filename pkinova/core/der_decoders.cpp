@@ -1,0 +1,232 @@
+// DER decoders. Each takes a byte range that must hold exactly one complete
+// encoding, checks the tag and the length field before it reads any content
+// octet, and returns a copy of the value.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/der_primitives.h"
+#include "core/element_list.h"
+#include "core/error_stack.h"
+
+namespace {
+
+constexpr const char* kShort = "data length less than 2";
+
+// The content octets of an encoding, inside the caller's input.
+struct Content {
+    const u8* data;
+    u32 length;
+};
+
+// Failure numbers of the length checks, which differ from decoder to decoder.
+struct LengthErrors {
+    u32 tooMany;              // long form with more than four length octets
+    const char* tooManyText;
+    u32 longForm;             // long form that does not match the input length
+    u32 shortForm;            // short form that does not match the input length
+};
+
+constexpr LengthErrors kValueLengthErrors{3, "data length", 4, 5};
+
+// Reads the length field at in[1] (X.690 8.1.3): short form, or 0x8k followed
+// by k octets, high order first. Any k from 0 to 4 is accepted, minimal or
+// not; the indefinite form is not supported. The encoding must fill the input
+// exactly. The caller has checked that the input holds at least two octets.
+u32 read_length(u32 func_no, const u8* in, u32 length, const LengthErrors& errors, Content* content) {
+    const u8 first = in[1];
+    if (first < 0x80) {
+        if (2u + first != length) return fail(func_no, errors.shortForm, "data length");
+        *content = {in + 2, first};
+        return 0;
+    }
+    const u32 octets = first & 0x7Fu;
+    if (octets > 4) return fail(func_no, errors.tooMany, errors.tooManyText);
+    if (length < 2 + octets) return fail(func_no, errors.longForm, "data length");
+    u32 n = 0;
+    for (u32 i = 0; i < octets; ++i) n = (n << 8) | in[2 + i];
+    if (std::uint64_t{2} + octets + n != length) return fail(func_no, errors.longForm, "data length");
+    *content = {in + 2 + octets, n};
+    return 0;
+}
+
+// Copies length bytes into a fresh block; an empty range gives a null block.
+bool copy_out(const u8* bytes, u32 length, DATA_BUFFER* out) {
+    u8* block = nullptr;
+    if (length != 0) {
+        block = static_cast<u8*>(std::malloc(length));
+        if (!block) return false;
+        std::memcpy(block, bytes, length);
+    }
+    out->data = block;
+    out->length = length;
+    return true;
+}
+
+// Header checks shared by the primitive decoders: input of at least two
+// octets, the expected tag, and a length field matching the input.
+u32 open_primitive(u32 func_no, u8 tag, const char* tagText, const LengthErrors& errors,
+                   u32 length, const u8* in, Content* content) {
+    if (length < 2) return fail(func_no, 1, kShort);
+    if (in[0] != tag) return fail(func_no, 2, tagText);
+    return read_length(func_no, in, length, errors, content);
+}
+
+// Decoders whose value is the content octets as they are.
+u32 decode_bytes(u32 func_no, u8 tag, u32 length, const u8* in, DATA_BUFFER* out) {
+    Clear_Err();
+    Content content{};
+    if (open_primitive(func_no, tag, "tag type", kValueLengthErrors, length, in, &content) != 0) return 1;
+    if (!copy_out(content.data, content.length, out)) return fail(func_no, 6, "memory");
+    return 0;
+}
+
+// Splits the content of a SEQUENCE or SET into its elements (X.690 8.9, 8.11).
+// Every element's length field is checked against the content before an
+// octet of it is read, and no element may run past the content's end.
+template <class Node>
+u32 walk_elements(u32 func_no, const char* nodeText, Content content, Node** out) {
+    ElementList<Node> list;
+    u32 pos = 0;
+    while (pos < content.length) {
+        Node* node = list.append_node();
+        if (!node) return fail(func_no, list.empty() ? 6 : 7, nodeText);
+        const u32 left = content.length - pos;
+        if (left < 2) return fail(func_no, 11, "data length");
+        const u8* element = content.data + pos;
+        u32 header = 2;
+        u32 inner = element[1];
+        if (inner >= 0x80) {
+            const u32 octets = inner & 0x7Fu;
+            if (octets > 4) return fail(func_no, 8, "data length");
+            if (left < 2 + octets) return fail(func_no, 11, "data length");
+            inner = 0;
+            for (u32 i = 0; i < octets; ++i) inner = (inner << 8) | element[2 + i];
+            header += octets;
+        }
+        const std::uint64_t size = std::uint64_t{header} + inner;
+        if (size > content.length) return fail(func_no, 9, "data length");
+        if (size > left) return fail(func_no, 11, "data length");
+        if (!copy_out(element, static_cast<u32>(size), &node->element)) return fail(func_no, 10, "memory");
+        pos += static_cast<u32>(size);
+    }
+    *out = list.release();
+    return 0;
+}
+
+template <class Node>
+u32 decode_list(u32 func_no, u8 tag, const char* nodeText, const LengthErrors& errors,
+                u32 length, const u8* in, Node** out) {
+    Clear_Err();
+    *out = nullptr;
+    if (length < 2) return fail(func_no, 1, kShort);
+    if (in[0] != tag) return fail(func_no, 2, "tag type error");
+    if (in[1] == 0x00) return 0;  // the empty list; octets after it are not looked at
+    Content content{};
+    if (read_length(func_no, in, length, errors, &content) != 0) return 1;
+    return walk_elements(func_no, nodeText, content, out);
+}
+
+// Explicit context tags: any tag octet with the context (0x80) and
+// constructed (0x20) bits; the caller compares the tag number it expects.
+u32 decode_explicit(u32 func_no, u32 length, const u8* in, DATA_BUFFER* out, u8* tagNumber) {
+    Clear_Err();
+    if (length < 2) return fail(func_no, 1, kShort);
+    if ((in[0] & 0x80) == 0) return fail(func_no, 2, "tag type");
+    if ((in[0] & 0x20) == 0) return fail(func_no, 3, "tag type");
+    Content content{};
+    if (read_length(func_no, in, length, LengthErrors{4, "data length", 5, 6}, &content) != 0) return 1;
+    if (!copy_out(content.data, content.length, out)) return fail(func_no, 7, "memory");
+    *tagNumber = static_cast<u8>(in[0] & 0x1F);
+    return 0;
+}
+
+}  // namespace
+
+u32 ASN1_Decode_Object(u32 length, const u8* in, ASN1_OBJECT_ID* out) {
+    Clear_Err();
+    Content content{};
+    if (open_primitive(104, kTagObject, "tag type error", LengthErrors{3, "data too length", 4, 5},
+                       length, in, &content) != 0) {
+        return 1;
+    }
+    if (!copy_out(content.data, content.length, &out->value)) return fail(104, 6, "memory");
+    return 0;
+}
+
+// X.690 8.6.2: the first content octet gives the unused bits, 0 to 7.
+u32 ASN1_Decode_Bit_String(u32 length, const u8* in, BIT_DATA_BUFFER* out) {
+    Clear_Err();
+    Content content{};
+    if (open_primitive(106, kTagBitString, "tag type", kValueLengthErrors, length, in, &content) != 0) return 1;
+    if (content.length == 0 || content.data[0] > 7) return fail(106, 6, "unusedBits");
+    DATA_BUFFER bits{};
+    if (!copy_out(content.data + 1, content.length - 1, &bits)) return fail(106, 7, "memory");
+    out->length = bits.length;
+    out->data = bits.data;
+    out->unusedBits = content.data[0];
+    return 0;
+}
+
+// One 00 octet in front of a longer content is a sign octet and is dropped.
+u32 ASN1_Decode_Integer(u32 length, const u8* in, DATA_BUFFER* out) {
+    Clear_Err();
+    Content content{};
+    if (open_primitive(112, kTagInteger, "tag type", kValueLengthErrors, length, in, &content) != 0) return 1;
+    if (content.length >= 2 && content.data[0] == 0x00) {
+        ++content.data;
+        --content.length;
+    }
+    if (!copy_out(content.data, content.length, out)) return fail(112, 6, "memory");
+    return 0;
+}
+
+u32 ASN1_Decode_Boolean(u32 length, const u8* in, u8* out) {
+    Clear_Err();
+    if (length < 3) return fail(114, 1, kShort);
+    Content content{};
+    if (open_primitive(114, kTagBoolean, "tag type", kValueLengthErrors, length, in, &content) != 0) return 1;
+    *out = content.data[0] != 0 ? 1 : 0;
+    return 0;
+}
+
+u32 ASN1_Decode_PrintableString(u32 length, const u8* in, DATA_BUFFER* out) {
+    return decode_bytes(116, kTagPrintableString, length, in, out);
+}
+
+u32 ASN1_Decode_IA5String(u32 length, const u8* in, DATA_BUFFER* out) {
+    return decode_bytes(118, kTagIA5String, length, in, out);
+}
+
+u32 ASN1_Decode_T61String(u32 length, const u8* in, DATA_BUFFER* out) {
+    return decode_bytes(226, kTagT61String, length, in, out);
+}
+
+u32 ASN1_Decode_Octet_String(u32 length, const u8* in, DATA_BUFFER* out) {
+    return decode_bytes(120, kTagOctetString, length, in, out);
+}
+
+u32 ASN1_Decode_UTCTime(u32 length, const u8* in, DATA_BUFFER* out) {
+    return decode_bytes(122, kTagUTCTime, length, in, out);
+}
+
+u32 ASN1_Decode_GeneralizedTime(u32 length, const u8* in, DATA_BUFFER* out) {
+    return decode_bytes(124, kTagGeneralizedTime, length, in, out);
+}
+
+u32 ASN1_Decode_Sequence(u32 length, const u8* in, ASN1_SEQUENCE** out) {
+    return decode_list(108, kTagSequence, "new ASN1_SEQUENCE", LengthErrors{3, "data length", 3, 4},
+                       length, in, out);
+}
+
+u32 ASN1_Decode_Set(u32 length, const u8* in, ASN1_SET** out) {
+    return decode_list(110, kTagSet, "new ASN1_SET", kValueLengthErrors, length, in, out);
+}
+
+u32 ASN1_Decode_Explicit_Tag(u32 length, const u8* in, DATA_BUFFER* out, u8* tagNumber) {
+    return decode_explicit(126, length, in, out, tagNumber);
+}
+
+u32 ASN1_Decode_Explicit_Tag_P(const DATA_BUFFER* in, DATA_BUFFER* out, u8* tagNumber) {
+    return decode_explicit(223, in->length, in->data, out, tagNumber);
+}
