@@ -59,6 +59,22 @@ PKINOVA_API uint32_t DER2PEM_data_format(const uint8_t* der, uint32_t derLength,
 PKINOVA_API uint32_t PEM2DER_data_format(const char* pem, uint32_t pemLength,
                                          uint8_t* der, uint32_t* derLength);
 
+/* ---- Digests ------------------------------------------------------------ */
+
+/* Algorithm codes: 1 or 7 MD2, 2 or 5 MD5, 3 or 6 SHA-1; any other code
+   returns 1 and leaves the outputs untouched. Neither function touches the
+   error stack. */
+
+/* digest needs 16 bytes (MD2, MD5) or 20 bytes (SHA-1). */
+PKINOVA_API uint32_t Crypt_Gen_Hash(int32_t algorithm, const uint8_t* data, uint32_t length,
+                                    uint8_t* digest, uint32_t* digestLength);
+
+/* The PKCS #1 DigestInfo of the digest; encoded needs 34 bytes (MD2, MD5)
+   or 35 bytes (SHA-1). */
+PKINOVA_API uint32_t Crypt_Gen_Encoded_Hash(int32_t algorithm, const uint8_t* data,
+                                            uint32_t length, uint8_t* encoded,
+                                            uint32_t* encodedLength);
+
 #ifdef __cplusplus
 }
 #endif

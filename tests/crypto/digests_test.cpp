@@ -1,0 +1,123 @@
+// Known answers for the three digests and the two exported hash functions.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/error_stack.h"
+#include "crypto/digests.h"
+#include "pkinova.h"
+
+namespace {
+
+std::string hex(const u8* data, u32 length) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (u32 i = 0; i < length; ++i) {
+        text += digits[data[i] >> 4];
+        text += digits[data[i] & 15];
+    }
+    return text;
+}
+
+const std::string kAlnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const std::string kDigits80 =
+    "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+
+struct KnownAnswer {
+    i32 code;
+    std::string input;
+    const char* digest;
+};
+
+// MD2 and MD5 rows are the test suites of RFC 1319 and RFC 1321; the SHA-1
+// rows are the FIPS 180-1 examples. Every alias code appears at least once.
+const KnownAnswer kKnownAnswers[] = {
+    {1, "", "8350e5a3e24c153df2275c9f80692773"},
+    {1, "a", "32ec01ec4a6dac72c0ab96fb34c0b5d1"},
+    {1, "abc", "da853b0d3f88d99b30283a69e6ded6bb"},
+    {7, "message digest", "ab4f496bfb2a530b219ff33031fe06b0"},
+    {7, "abcdefghijklmnopqrstuvwxyz", "4e8ddff3650292ab5a4108c3aa47940b"},
+    {1, kAlnum, "da33def2a42df13975352846c30338cd"},
+    {7, kDigits80, "d5976f79d83d3a0dc9806c3c66f3efd8"},
+    {2, "", "d41d8cd98f00b204e9800998ecf8427e"},
+    {5, "a", "0cc175b9c0f1b6a831c399e269772661"},
+    {2, "abc", "900150983cd24fb0d6963f7d28e17f72"},
+    {5, "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+    {2, kAlnum, "d174ab98d277d9f5a5611c2c9f419d9f"},
+    {5, kDigits80, "57edf4a22be3c955ac49da2e2107b67a"},
+    {3, "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+    {6, "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {3, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+     "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+};
+
+const u8* bytes(const std::string& text) { return reinterpret_cast<const u8*>(text.data()); }
+
+TEST(GenHash, KnownAnswers) {
+    for (const auto& row : kKnownAnswers) {
+        SCOPED_TRACE(testing::Message() << "code " << row.code << " input \"" << row.input << '"');
+        std::array<u8, 20> digest{};
+        u32 length = 0;
+        ASSERT_EQ(Crypt_Gen_Hash(row.code, bytes(row.input), row.input.size(), digest.data(), &length), 0u);
+        EXPECT_EQ(hex(digest.data(), length), row.digest);
+    }
+}
+
+TEST(GenEncodedHash, PrefixAndLength) {
+    struct Row {
+        i32 code;
+        u32 length;
+        const char* prefix;
+    };
+    const Row rows[] = {
+        {1, 34, "3020300c06082a864886f70d020205000410"},
+        {2, 34, "3020300c06082a864886f70d020505000410"},
+        {3, 35, "3021300906052b0e03021a05000414"},
+    };
+    const std::string message = "abc";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        std::array<u8, 40> encoded{};
+        u32 length = 0;
+        ASSERT_EQ(Crypt_Gen_Encoded_Hash(row.code, bytes(message), 3, encoded.data(), &length), 0u);
+        ASSERT_EQ(length, row.length);
+        std::array<u8, 20> digest{};
+        u32 digest_length = 0;
+        ASSERT_EQ(Crypt_Gen_Hash(row.code, bytes(message), 3, digest.data(), &digest_length), 0u);
+        const std::string prefix = row.prefix;
+        EXPECT_EQ(hex(encoded.data(), length), prefix + hex(digest.data(), digest_length));
+        // Nothing is written past the encoded hash.
+        EXPECT_EQ(encoded[length], 0);
+    }
+}
+
+TEST(GenHashFunctions, RejectCodesOutsideTableAndLeaveOutputs) {
+    const i32 codes[] = {0, 4, 8, -1, -2147483647 - 1, 1000};
+    const std::string message = "abc";
+    for (const i32 code : codes) {
+        SCOPED_TRACE(code);
+        std::array<u8, 40> out;
+        out.fill(0xA5);
+        u32 length = 77;
+        EXPECT_EQ(Crypt_Gen_Hash(code, bytes(message), 3, out.data(), &length), 1u);
+        EXPECT_EQ(Crypt_Gen_Encoded_Hash(code, bytes(message), 3, out.data(), &length), 1u);
+        EXPECT_EQ(length, 77u);
+        for (const u8 byte : out) ASSERT_EQ(byte, 0xA5);
+    }
+}
+
+TEST(GenHashFunctions, LeaveErrorStackAlone) {
+    Clear_Err();
+    Push_Err(101, 1, "earlier failure");
+    std::array<u8, 40> out{};
+    u32 length = 0;
+    Crypt_Gen_Hash(2, bytes("abc"), 3, out.data(), &length);
+    Crypt_Gen_Encoded_Hash(3, bytes("abc"), 3, out.data(), &length);
+    Crypt_Gen_Hash(4, bytes("abc"), 3, out.data(), &length);
+    EXPECT_EQ(Err_Count(), 1u);
+    Clear_Err();
+}
+
+}  // namespace
