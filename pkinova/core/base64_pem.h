@@ -5,3 +5,6 @@
 
 u32 base64_encode(const u8* data, u32 length, char* text);
 u32 base64_decode(const char* text, u8* data, u32* length);
+
+// True for the 64 symbols of the alphabet and for "=".
+bool base64_is_symbol(char c);
