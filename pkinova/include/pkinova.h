@@ -75,6 +75,86 @@ PKINOVA_API uint32_t Crypt_Gen_Encoded_Hash(int32_t algorithm, const uint8_t* da
                                             uint32_t length, uint8_t* encoded,
                                             uint32_t* encodedLength);
 
+/* ---- Keys --------------------------------------------------------------- */
+
+/* Keys cross the interface as PKCS #1 DER. A key name is "keypair.db1" to
+   "keypair.db5" (reserved: no key is kept under them), "keypair.out" (key
+   generation only: hand the pair back, store nothing), or the path of a key
+   file holding the private key DER, created readable by its owner only. */
+
+/* Generates a 1024-bit pair with exponent 65537. publicDer needs 140 bytes,
+   privateDer 611. A reserved name returns 0 and writes nothing; a file name
+   also stores the private DER under that name. 0 or 1. */
+PKINOVA_API uint32_t Crypt_GenRSAKeyPair(const char* keyName, const char* unused,
+                                         uint8_t* publicDer, uint32_t* publicDerLength,
+                                         uint8_t* privateDer, uint32_t* privateDerLength);
+
+/* The public key DER of a key file; publicDer needs 140 bytes. 0 or 1. */
+PKINOVA_API uint32_t Crypt_GetRSAPublicKey(const char* keyName, const char* unused,
+                                           uint8_t* publicDer, uint32_t* publicDerLength);
+
+/* Takes a public key DER apart; modulus and publicExponent need 128 bytes
+   each and receive the right-aligned fields. 0, or -1 with nothing written. */
+PKINOVA_API int32_t Crypt_Decode_Pubkey_Info(const uint8_t* der, uint32_t derLength,
+                                             uint32_t* bits, uint8_t* modulus,
+                                             uint8_t* publicExponent);
+
+/* Takes a private key DER apart; modulus, publicExponent, privateExponent
+   need 128 bytes each, prime1, prime2, exponent1, exponent2, coefficient 64
+   bytes each. 0, or -1 with nothing written. */
+PKINOVA_API int32_t Crypt_Decode_Prikey_Info(const uint8_t* der, uint32_t derLength,
+                                             uint32_t* bits, uint8_t* modulus,
+                                             uint8_t* publicExponent, uint8_t* privateExponent,
+                                             uint8_t* prime1, uint8_t* prime2,
+                                             uint8_t* exponent1, uint8_t* exponent2,
+                                             uint8_t* coefficient);
+
+/* Hands a key pair back to the store, which keeps nothing: no key file is
+   written. 0 when either DER decodes, and always for a reserved name; else 1. */
+PKINOVA_API uint32_t Crypt_Restore_Key(const char* keyName, const uint8_t* publicDer,
+                                       uint32_t publicDerLength, const uint8_t* privateDer,
+                                       uint32_t privateDerLength);
+
+/* ---- Signatures and block encryption ------------------------------------ */
+
+/* PKCS #1 v1.5 signatures over the encoded hash of the data (algorithm codes
+   as for the digests). signature needs 128 bytes. 0 or 1. */
+PKINOVA_API uint32_t Crypt_Gen_Signature(int32_t algorithm, const char* keyName,
+                                         const char* unused, const uint8_t* data,
+                                         uint32_t dataLength, uint8_t* signature,
+                                         uint32_t* signatureLength);
+PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey(int32_t algorithm, const uint8_t* privateDer,
+                                                   uint32_t privateDerLength,
+                                                   const uint8_t* data, uint32_t dataLength,
+                                                   uint8_t* signature, uint32_t* signatureLength);
+
+/* 0 valid; 1 not a type-1 block under the key, or the key does not decode;
+   2 the block holds another encoded hash; 3 unknown algorithm code. */
+PKINOVA_API uint32_t Crypt_Ver_Signature(int32_t algorithm, const uint8_t* publicDer,
+                                         uint32_t publicDerLength, const uint8_t* data,
+                                         uint32_t dataLength, const uint8_t* signature,
+                                         uint32_t signatureLength);
+
+/* PKCS #1 v1.5 blocks of at most k - 11 bytes of data (117 for a 1024-bit
+   key). Encryption writes one k-byte block, decryption the data; output
+   needs 128 bytes either way. 0 or 1. */
+PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Pubkey(const uint8_t* input, uint32_t inputLength,
+                                                   uint8_t* output, uint32_t* outputLength,
+                                                   const uint8_t* publicDer,
+                                                   uint32_t publicDerLength);
+PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Prikey(const uint8_t* input, uint32_t inputLength,
+                                                   uint8_t* output, uint32_t* outputLength,
+                                                   const uint8_t* privateDer,
+                                                   uint32_t privateDerLength);
+PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Prikey(const uint8_t* input, uint32_t inputLength,
+                                                   uint8_t* output, uint32_t* outputLength,
+                                                   const uint8_t* privateDer,
+                                                   uint32_t privateDerLength);
+PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Pubkey(const uint8_t* input, uint32_t inputLength,
+                                                   uint8_t* output, uint32_t* outputLength,
+                                                   const uint8_t* publicDer,
+                                                   uint32_t publicDerLength);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,22 @@
+// RSA key-pair generation: two probable primes searched from random starts
+// drawn from the random pool, and the complete key records built from them.
+#pragma once
+
+#include "core/types.h"
+#include "crypto/random_pool.h"
+#include "crypto/rsa_key.h"
+
+inline constexpr u32 kRsaMinGeneratedBits = 508;
+inline constexpr u32 kRsaPublicExponent = 65537;
+
+// Re-seeds the pool, then fills both records for a modulus of exactly
+// modulusBits bits (508 to 1024) with e = 65537 and p > q. Results: 0;
+// kRsaModulusLengthError (1031) for a length outside the range, with the
+// records untouched; kRsaNeedRandomError (1032) when the pool cannot give
+// random bytes; kRsaDataError (1025) when a prime search runs out of its range.
+u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey,
+                          u32 modulusBits, RANDOM_POOL* pool);
+
+// The library's key-pair step: a 1024-bit pair with e = 65537 from the
+// process-wide pool. True when both records are complete.
+bool generate_library_key_pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey);
