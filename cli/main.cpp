@@ -1,0 +1,59 @@
+// pkinova COMMAND [OPTIONS] OPERANDS...: see `pkinova --help`.
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "cli.h"
+
+namespace {
+
+const cli::Command* find_command(std::string_view name) {
+    for (auto table : {cli::frame_commands(), cli::crypto_commands()}) {
+        for (const cli::Command& command : table) {
+            if (command.name == name) return &command;
+        }
+    }
+    return nullptr;
+}
+
+void print_command_list(std::FILE* to) {
+    std::fprintf(to, "usage: pkinova COMMAND [OPTIONS] OPERANDS...\n"
+                     "       pkinova COMMAND --help\n\ncommands:\n");
+    for (auto table : {cli::frame_commands(), cli::crypto_commands()}) {
+        for (const cli::Command& command : table) {
+            std::fprintf(to, "  %-10.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
+                         static_cast<int>(command.description.size()), command.description.data());
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::span<char* const> args(argv + 1, argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
+    if (args.empty()) {
+        print_command_list(stderr);
+        return cli::kExitUsage;
+    }
+    const std::string_view name = args[0];
+    if (name == "--help" || name == "-h" || name == "help") {
+        print_command_list(stdout);
+        return cli::kExitOk;
+    }
+    const cli::Command* command = find_command(name);
+    if (!command) {
+        std::fprintf(stderr, "pkinova: unknown command '%s'\n", args[0]);
+        print_command_list(stderr);
+        return cli::kExitUsage;
+    }
+    const auto rest = args.subspan(1);
+    for (std::string_view arg : rest) {
+        if (arg == "--help" || arg == "-h") {
+            cli::print_usage(*command, stdout);
+            return cli::kExitOk;
+        }
+    }
+    const auto parsed = cli::Arguments::parse(*command, rest);
+    if (!parsed) return cli::kExitUsage;
+    return command->run(*parsed);
+}
