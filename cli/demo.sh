@@ -4,7 +4,7 @@
 # usage: cli/demo.sh PATH-TO-pkinova
 set -euo pipefail
 
-pkinova=${1:?usage: demo.sh PATH-TO-pkinova}
+pkinova=$(realpath "${1:?usage: demo.sh PATH-TO-pkinova}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs the whole test suite: unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then every suite (unit, interop, wine) on the
+# release build with warnings as errors. Installs what is missing first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+tools/install-deps.sh
+
+echo "== sanitizer build (build-asan): unit tests"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPKINOVA_SANITIZE=ON -DPKINOVA_WERROR=ON \
+    -DPKINOVA_WINDOWS=OFF -DPKINOVA_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan -L unit --output-on-failure -j"$jobs"
+
+echo "== release build (build): all suites"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPKINOVA_WERROR=ON
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
