@@ -46,30 +46,46 @@ inline void store_word(u8* p, u32 w) {
     p[1] = static_cast<u8>(w);
 }
 
-// One block: eight rounds of (multiply, add, add, multiply, then the
-// multiply-add structure mixing the halves), then the output transformation,
-// which undoes the last round's swap of the middle words.
-inline void crypt_block(const u16* k, const u8* in, u8* out) {
-    u32 x1 = load_word(in), x2 = load_word(in + 2), x3 = load_word(in + 4), x4 = load_word(in + 6);
-    for (int round = 0; round < 8; ++round, k += 6) {
-        x1 = mul(x1, k[0]);
-        x2 = (x2 + k[1]) & 0xFFFF;
-        x3 = (x3 + k[2]) & 0xFFFF;
-        x4 = mul(x4, k[3]);
-        const u32 t0 = mul(k[4], x1 ^ x3);
-        const u32 t1 = mul(k[5], (t0 + (x2 ^ x4)) & 0xFFFF);
-        const u32 t2 = (t0 + t1) & 0xFFFF;
-        x1 ^= t1;
-        x4 ^= t2;
-        const u32 swap = x2 ^ t2;
-        x2 = x3 ^ t1;
-        x3 = swap;
+// N blocks side by side: eight rounds of (multiply, add, add, multiply, then
+// the multiply-add structure mixing the halves), then the output
+// transformation, which undoes the last round's swap of the middle words.
+// The blocks are independent (no chaining), so running several at once lets
+// the processor overlap their multiplication chains.
+template <std::size_t N>
+inline void crypt_blocks(const u16* k, const u8* in, u8* out) {
+    u32 x1[N], x2[N], x3[N], x4[N];
+    for (std::size_t b = 0; b < N; ++b) {
+        const u8* p = in + b * kIdeaBlockLength;
+        x1[b] = load_word(p);
+        x2[b] = load_word(p + 2);
+        x3[b] = load_word(p + 4);
+        x4[b] = load_word(p + 6);
     }
-    store_word(out, mul(x1, k[0]));
-    store_word(out + 2, x3 + k[1]);
-    store_word(out + 4, x2 + k[2]);
-    store_word(out + 6, mul(x4, k[3]));
+    for (int round = 0; round < 8; ++round, k += 6) {
+        for (std::size_t b = 0; b < N; ++b) {
+            const u32 a1 = mul(x1[b], k[0]);
+            const u32 a2 = (x2[b] + k[1]) & 0xFFFF;
+            const u32 a3 = (x3[b] + k[2]) & 0xFFFF;
+            const u32 a4 = mul(x4[b], k[3]);
+            const u32 t0 = mul(k[4], a1 ^ a3);
+            const u32 t1 = mul(k[5], (t0 + (a2 ^ a4)) & 0xFFFF);
+            const u32 t2 = (t0 + t1) & 0xFFFF;
+            x1[b] = a1 ^ t1;
+            x4[b] = a4 ^ t2;
+            x2[b] = a3 ^ t1;
+            x3[b] = a2 ^ t2;
+        }
+    }
+    for (std::size_t b = 0; b < N; ++b) {
+        u8* p = out + b * kIdeaBlockLength;
+        store_word(p, mul(x1[b], k[0]));
+        store_word(p + 2, x3[b] + k[1]);
+        store_word(p + 4, x2[b] + k[2]);
+        store_word(p + 6, mul(x4[b], k[3]));
+    }
 }
+
+constexpr std::size_t kLanes = 4;
 
 }  // namespace
 
@@ -119,7 +135,9 @@ void idea_decrypt_schedule(const u8 key[kIdeaKeyLength], IdeaSchedule& schedule)
 
 void idea_crypt_blocks(const IdeaSchedule& schedule, const u8* input, u8* output, std::size_t blocks) {
     const u16* k = schedule.k.data();
-    for (std::size_t i = 0; i < blocks; ++i) {
-        crypt_block(k, input + i * kIdeaBlockLength, output + i * kIdeaBlockLength);
+    std::size_t i = 0;
+    for (; i + kLanes <= blocks; i += kLanes) {
+        crypt_blocks<kLanes>(k, input + i * kIdeaBlockLength, output + i * kIdeaBlockLength);
     }
+    for (; i < blocks; ++i) crypt_blocks<1>(k, input + i * kIdeaBlockLength, output + i * kIdeaBlockLength);
 }

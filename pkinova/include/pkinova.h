@@ -155,6 +155,40 @@ PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Pubkey(const uint8_t* input, uint32_
                                                    const uint8_t* publicDer,
                                                    uint32_t publicDerLength);
 
+/* ---- Envelopes, symmetric encryption and random bytes -------------------- */
+
+/* IDEA under a 16-byte key in electronic-codebook mode over the data padded
+   with 01 and zero bytes to the next multiple of 8 strictly above its
+   length. Encryption output needs L - (L mod 8) + 8 bytes for L bytes of
+   input; decryption output needs the input length. 0 or 1. */
+PKINOVA_API uint32_t Crypt_Enc_Data_S(const uint8_t* input, uint32_t inputLength,
+                                      uint8_t* output, uint32_t* outputLength,
+                                      const uint8_t* key);
+PKINOVA_API uint32_t Crypt_Dec_Data_S(const uint8_t* input, uint32_t inputLength,
+                                      uint8_t* output, uint32_t* outputLength,
+                                      const uint8_t* key);
+
+/* Seals the data for the holder of a public key: a 128-byte PKCS #1 block
+   with a fresh 16-byte session key, then the data encrypted as above under
+   that key. envelope needs 128 + L - (L mod 8) + 8 bytes. 0 or 1. */
+PKINOVA_API uint32_t Crypt_Enc_Data(const uint8_t* input, uint32_t inputLength,
+                                    uint8_t* envelope, uint32_t* envelopeLength,
+                                    const uint8_t* publicDer, uint32_t publicDerLength);
+
+/* Opens an envelope with the private key of a key file, or given as DER.
+   output needs the envelope length. 0 or 1. */
+PKINOVA_API uint32_t Crypt_Dec_Data(const uint8_t* envelope, uint32_t envelopeLength,
+                                    uint8_t* output, uint32_t* outputLength,
+                                    const char* keyName);
+PKINOVA_API uint32_t Crypt_Dec_Data_By_Prikey(const uint8_t* envelope, uint32_t envelopeLength,
+                                              uint8_t* output, uint32_t* outputLength,
+                                              const uint8_t* privateDer,
+                                              uint32_t privateDerLength);
+
+/* Writes length (1 to 256) bytes from the freshly reseeded random pool into
+   output. 0, or 1 with nothing written. */
+PKINOVA_API uint32_t Crypt_Gen_RandomBytes(uint8_t* output, uint32_t length);
+
 #ifdef __cplusplus
 }
 #endif
