@@ -1,0 +1,12 @@
+// Random bytes for callers and for session keys, drawn from the process-wide
+// random pool after reseeding it from the operating system.
+#pragma once
+
+#include "core/types.h"
+
+inline constexpr u32 kRandomBytesMax = 256;
+
+// Reseeds the pool, then draws length (1 to 256) bytes. 0, or 1 with
+// nothing written for a length outside that range or a pool that could not
+// be seeded.
+u32 Random_Bytes(u8* output, u32 length);
