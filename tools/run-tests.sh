@@ -15,6 +15,17 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan -L unit --output-on-failure -j"$jobs"
 
+echo "== fuzz targets (build-fuzz, clang): a short run of each"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPKINOVA_FUZZ=ON \
+    -DPKINOVA_TESTS=OFF -DPKINOVA_BENCH=OFF -DPKINOVA_WINDOWS=OFF
+cmake --build build-fuzz -j"$jobs"
+for target in build-fuzz/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    corpus=$(mktemp -d)
+    "$target" -max_total_time="${FUZZ_SECONDS:-20}" -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 2
+    rm -rf "$corpus"
+done
+
 echo "== release build (build): all suites"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPKINOVA_WERROR=ON
 cmake --build build -j"$jobs"
