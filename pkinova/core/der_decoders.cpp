@@ -186,6 +186,8 @@ u32 ASN1_Decode_Boolean(u32 length, const u8* in, u8* out) {
     if (length < 3) return fail(114, 1, kShort);
     Content content{};
     if (open_primitive(114, kTagBoolean, "tag type", kValueLengthErrors, length, in, &content) != 0) return 1;
+    // A long form can announce an empty content, which holds no value to read.
+    if (content.length == 0) return fail(114, 4, "data length");
     *out = content.data[0] != 0 ? 1 : 0;
     return 0;
 }

@@ -173,6 +173,9 @@ TEST(DerDecode, BooleanStringsAndBits) {
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(ASN1_Decode_Boolean(2, shortInput.data(), &flag), 1u);
     EXPECT_EQ(first_error(), entry(114, 1, "data length less than 2"));
+    const Bytes emptyLongForm = hex("01 81 00");
+    EXPECT_EQ(ASN1_Decode_Boolean(3, emptyLongForm.data(), &flag), 1u);
+    EXPECT_EQ(first_error(), entry(114, 4, "data length"));
 
     DATA_BUFFER text{5, reinterpret_cast<u8*>(1)};
     const Bytes emptyText = hex("13 00");
