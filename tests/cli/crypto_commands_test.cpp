@@ -1,56 +1,20 @@
 // The digest and encryption commands of the pkinova tool, run as a user
 // would: files in, files and exit statuses out.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
+#include "cli_runner.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class CryptoCommands : public testing::Test {
+// The tool with a file on its standard input, for keys read from "-".
+class CryptoCommands : public CliTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("pkinova-cli-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string& name) const { return dir_ / name; }
-
-    void write(const std::string& name, const std::string& content) const {
-        std::ofstream(path(name), std::ios::binary) << content;
-    }
-
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    // Runs the tool in the test's folder with the given arguments (and
-    // optional standard input file).
-    Outcome pkinova(const std::string& arguments, const std::string& stdin_file = "/dev/null") const {
-        const std::string command = "cd '" + dir_.string() + "' && '" KIT_BINARY_DIR "/cli/pkinova' " + arguments +
-                                    " <'" + stdin_file + "' >stdout.txt 2>stderr.txt";
+    CliResult run_with_input(const std::string& args, const std::string& input_file) const {
+        const std::string command = "cd '" + path("") + "' && '" KIT_CLI "' " + args + " <'" + path(input_file) +
+                                    "' >'" + path(".stdout") + "' 2>'" + path(".stderr") + "'";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout.txt"), read("stderr.txt")};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(".stdout"), read(".stderr")};
     }
 
-    fs::path dir_;
+    bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 };
 
 const std::string kKeyHex = "000102030405060708090a0b0c0d0e0f\n";
@@ -65,7 +29,7 @@ TEST_F(CryptoCommands, HashPrintsDigestAndName) {
                         {"md5", "900150983cd24fb0d6963f7d28e17f72"},
                         {"sha1", "a9993e364706816aba3e25717850c26c9cd0d89d"}};
     for (const auto& row : rows) {
-        const Outcome result = pkinova(std::string("hash ") + row.algorithm + " abc.txt");
+        const CliResult result = run(std::string("hash ") + row.algorithm + " abc.txt");
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, std::string(row.digest) + "  abc.txt\n");
     }
@@ -78,10 +42,10 @@ TEST_F(CryptoCommands, EncryptDecryptRoundTrip) {
         std::string plain(length, '\0');
         for (size_t i = 0; i < length; ++i) plain[i] = static_cast<char>(i * 13);
         write("plain.bin", plain);
-        ASSERT_EQ(pkinova("encrypt --key-file key.hex plain.bin cipher.bin").status, 0);
+        ASSERT_EQ(run("encrypt --key-file key.hex plain.bin cipher.bin").status, 0);
         EXPECT_EQ(read("cipher.bin").size(), length - length % 8 + 8);
         // The key may also come on standard input.
-        const Outcome result = pkinova("decrypt --key-file - cipher.bin back.bin", path("key.hex").string());
+        const CliResult result = run_with_input("decrypt --key-file - cipher.bin back.bin", "key.hex");
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(read("back.bin"), plain);
     }
@@ -95,7 +59,7 @@ TEST_F(CryptoCommands, BadArgumentsAndFailures) {
     write("long.hex", kKeyHex + "00");
     write("odd.hex", "000102030405060708090a0b0c0d0e0");
     write("junk.hex", "000102030405060708090a0b0c0d0eXY");
-    ASSERT_EQ(pkinova("encrypt --key-file key.hex abc.txt abc.enc").status, 0);
+    ASSERT_EQ(run("encrypt --key-file key.hex abc.txt abc.enc").status, 0);
 
     struct Row {
         const char* arguments;
@@ -116,10 +80,10 @@ TEST_F(CryptoCommands, BadArgumentsAndFailures) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.arguments);
-        const Outcome result = pkinova(row.arguments);
+        const CliResult result = run(row.arguments);
         EXPECT_EQ(result.status, row.status);
         EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
-        EXPECT_FALSE(fs::exists(path("out.bin")));
+        EXPECT_FALSE(exists("out.bin"));
     }
 }
 
