@@ -1,0 +1,470 @@
+#include "crypto/montgomery.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "crypto/secure_wipe.h"
+
+namespace {
+
+using u128 = unsigned __int128;
+
+// Product-scanning accumulator: three limbs hold the sum of one column of
+// partial products (at most 2N + 1 products below 2^128 each) plus the carry
+// from the column before.
+struct Accumulator {
+    u64 c0 = 0;
+    u64 c1 = 0;
+    u64 c2 = 0;
+};
+
+// acc += a * b, without branches.
+[[gnu::always_inline]] inline void mac(Accumulator& acc, u64 a, u64 b) {
+    const u128 product = static_cast<u128>(a) * b;
+    const u64 lo = static_cast<u64>(product);
+    u64 hi = static_cast<u64>(product >> 64);  // at most 2^64 - 2, so hi + 1 cannot wrap
+    acc.c0 += lo;
+    hi += acc.c0 < lo;
+    acc.c1 += hi;
+    acc.c2 += acc.c1 < hi;
+}
+
+// acc += 2x.
+[[gnu::always_inline]] inline void add_twice(Accumulator& acc, const Accumulator& x) {
+    const u64 d0 = x.c0 << 1;
+    const u64 d1 = (x.c1 << 1) | (x.c0 >> 63);
+    const u64 d2 = (x.c2 << 1) | (x.c1 >> 63);
+    u128 sum = static_cast<u128>(acc.c0) + d0;
+    acc.c0 = static_cast<u64>(sum);
+    sum = static_cast<u128>(acc.c1) + d1 + static_cast<u64>(sum >> 64);
+    acc.c1 = static_cast<u64>(sum);
+    acc.c2 += d2 + static_cast<u64>(sum >> 64);
+}
+
+// The column's low limb as it stands.
+[[gnu::always_inline]] inline u64 low_limb(const Accumulator& acc) { return acc.c0; }
+
+// Hands out the finished low limb of the column and moves on to the next.
+[[gnu::always_inline]] inline u64 next_column(Accumulator& acc) {
+    const u64 done = acc.c0;
+    acc.c0 = acc.c1;
+    acc.c1 = acc.c2;
+    acc.c2 = 0;
+    return done;
+}
+
+// All ones when the flag (0 or 1) is 1, else zero.
+constexpr u64 mask_of(u64 flag) { return 0 - flag; }
+
+// All ones when a == b, computed without a comparison the compiler could
+// turn into a branch.
+constexpr u64 mask_equal(u64 a, u64 b) {
+    const u64 x = a ^ b;
+    return mask_of(((x | (0 - x)) >> 63) ^ 1);
+}
+
+// The limb count is either a compile-time constant (the kernels for the
+// common sizes, fully unrolled) or a run-time value (every other size); the
+// same source serves both.
+template <u32 N>
+using Fixed = std::integral_constant<u32, N>;
+
+// r = t - m when (top, t) >= m, else t; t has n limbs and top is 0 or 1. r may
+// be the same array as an operand. Constant-time.
+template <class Size>
+[[gnu::always_inline]] inline void subtract_if_not_below(Size size, u64* r, const u64* t, u64 top,
+                                                        const u64* m, u64* difference) {
+    const u32 n = size;
+    u64 borrow = 0;
+#pragma GCC unroll 16
+    for (u32 i = 0; i < n; ++i) {
+        const u64 subtrahend = m[i] + borrow;
+        const u64 wrapped = subtrahend < borrow;
+        borrow = wrapped | (t[i] < subtrahend);
+        difference[i] = t[i] - subtrahend;
+    }
+    // (top, t) >= m exactly when the top limb is set or no borrow came out.
+    const u64 keepDifference = mask_of(top | (borrow ^ 1));
+#pragma GCC unroll 16
+    for (u32 i = 0; i < n; ++i) r[i] = (difference[i] & keepDifference) | (t[i] & ~keepDifference);
+}
+
+// Montgomery multiplication, product scanning with the reduction folded into
+// the same columns (Koc, Acar and Kaliski's FIPS method): column i collects
+// a[j] b[i-j] and q[j] m[i-j]; for the low N columns the multiplier digit
+// q[i] = c0 * (-m^-1) mod 2^64 is chosen so that the column's low limb
+// vanishes, and the high N columns are the result, below 2m.
+// scratch holds 2N limbs: the digits q and the unreduced result.
+template <class Size>
+void mul_kernel(Size size, u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv,
+                u64* scratch) {
+    const u32 n = size;
+    u64* q = scratch;
+    u64* t = scratch + n;
+    Accumulator acc;
+#pragma GCC unroll 16
+    for (u32 i = 0; i < n; ++i) {
+#pragma GCC unroll 16
+        for (u32 j = 0; j < i; ++j) {
+            mac(acc, a[j], b[i - j]);
+            mac(acc, q[j], m[i - j]);
+        }
+        mac(acc, a[i], b[0]);
+        q[i] = low_limb(acc) * m0inv;
+        mac(acc, q[i], m[0]);
+        next_column(acc);
+    }
+#pragma GCC unroll 16
+    for (u32 i = n; i < 2 * n; ++i) {
+#pragma GCC unroll 16
+        for (u32 j = i - n + 1; j < n; ++j) {
+            mac(acc, a[j], b[i - j]);
+            mac(acc, q[j], m[i - j]);
+        }
+        t[i - n] = next_column(acc);
+    }
+    subtract_if_not_below(size, r, t, acc.c0, m, q);
+}
+
+// Montgomery squaring: as the multiplication, but each column's cross
+// products a[j] a[k-j] (j < k-j) are summed once and doubled, which saves
+// nearly half of the products of the square.
+template <class Size>
+void sqr_kernel(Size size, u64* r, const u64* a, const u64* m, u64 m0inv, u64* scratch) {
+    const u32 n = size;
+    u64* q = scratch;
+    u64* t = scratch + n;
+    Accumulator acc;
+#pragma GCC unroll 32
+    for (u32 k = 0; k < 2 * n; ++k) {
+        Accumulator cross;
+        const u32 low = k >= n ? k - n + 1 : 0;
+#pragma GCC unroll 16
+        for (u32 j = low; 2 * j < k; ++j) mac(cross, a[j], a[k - j]);
+        add_twice(acc, cross);
+        if (k % 2 == 0 && k / 2 < n) mac(acc, a[k / 2], a[k / 2]);
+        if (k < n) {
+#pragma GCC unroll 16
+            for (u32 j = 0; j < k; ++j) mac(acc, q[j], m[k - j]);
+            q[k] = low_limb(acc) * m0inv;
+            mac(acc, q[k], m[0]);
+            next_column(acc);
+        } else {
+#pragma GCC unroll 16
+            for (u32 j = k - n + 1; j < n; ++j) mac(acc, q[j], m[k - j]);
+            t[k - n] = next_column(acc);
+        }
+    }
+    subtract_if_not_below(size, r, t, acc.c0, m, q);
+}
+
+using MulKernel = void (*)(u64*, const u64*, const u64*, const u64*, u64, u64*);
+using SqrKernel = void (*)(u64*, const u64*, const u64*, u64, u64*);
+
+template <u32 N>
+void mul_fixed(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv, u64* scratch) {
+    mul_kernel(Fixed<N>{}, r, a, b, m, m0inv, scratch);
+}
+template <u32 N>
+void sqr_fixed(u64* r, const u64* a, const u64* m, u64 m0inv, u64* scratch) {
+    sqr_kernel(Fixed<N>{}, r, a, m, m0inv, scratch);
+}
+
+// Unrolled kernels for the sizes of 512- and 1024-bit moduli and their
+// primes; every other size runs the looped form.
+MulKernel fixed_mul_kernel(u32 n) {
+    switch (n) {
+        case 4: return &mul_fixed<4>;
+        case 8: return &mul_fixed<8>;
+        case 16: return &mul_fixed<16>;
+        default: return nullptr;
+    }
+}
+SqrKernel fixed_sqr_kernel(u32 n) {
+    switch (n) {
+        case 4: return &sqr_fixed<4>;
+        case 8: return &sqr_fixed<8>;
+        case 16: return &sqr_fixed<16>;
+        default: return nullptr;
+    }
+}
+
+// -m0^-1 mod 2^64 by Newton's iteration: x = m0 is right modulo 2^3 for odd
+// m0, and each step x(2 - m0 x) doubles the number of correct bits.
+u64 negated_inverse(u64 m0) {
+    u64 x = m0;
+    for (int i = 0; i < 5; ++i) x *= 2 - m0 * x;
+    return 0 - x;
+}
+
+// R mod m by doublings from 2^(b-1), b the bit length of m: m > 2^(b-1)
+// since m is odd and above 1, so the start is already reduced.
+void r_mod_m(MontModulus& ctx, u64* r, u32 bitLength) {
+    std::memset(r, 0, ctx.limbs * sizeof(u64));
+    r[(bitLength - 1) / 64] = u64{1} << ((bitLength - 1) % 64);
+    for (u32 i = 0; i < 64 * ctx.limbs - bitLength + 1; ++i) mont_add(ctx, r, r, r);
+}
+
+// Working values of one exponentiation, wiped when it ends.
+struct ExpWork {
+    static constexpr u32 kMaxWindow = 6;
+    u64 table[1u << kMaxWindow][kMontMaxLimbs];
+    u64 acc[kMontMaxLimbs];
+    u64 factor[kMontMaxLimbs];
+    ExpWork() = default;
+    ExpWork(const ExpWork&) = delete;
+    ExpWork& operator=(const ExpWork&) = delete;
+    ~ExpWork() { secure_wipe(this, sizeof *this); }
+};
+
+// The w bits of e starting at bit position `from` (bits past e's top are 0).
+u32 exponent_bits(const BigNum& e, u32 from, u32 w) {
+    u32 value = 0;
+    for (u32 i = w; i-- > 0;) value = (value << 1) | static_cast<u32>(e.bit(from + i));
+    return value;
+}
+
+}  // namespace
+
+MontModulus::~MontModulus() { secure_wipe(this, sizeof *this); }
+
+bool mont_setup(MontModulus& ctx, const BigNum& m, ModulusKind kind) {
+    if (!m.is_odd() || m.bit_length() < 2 || m.size() > kMontMaxLimbs) return false;
+    const u32 n = m.size();
+    ctx.limbs = n;
+    std::memset(ctx.m, 0, sizeof ctx.m);
+    std::memcpy(ctx.m, m.limbs(), n * sizeof(u64));
+    ctx.m0inv = negated_inverse(ctx.m[0]);
+
+    if (kind == ModulusKind::Public) {
+        BigNum r2;
+        bn_shift_left(r2, BigNum(1), 128 * n);
+        bn_mod(r2, r2, m);
+        std::memset(ctx.rr, 0, sizeof ctx.rr);
+        std::memcpy(ctx.rr, r2.limbs(), n * sizeof(u64));
+        return true;
+    }
+    // R^2 is the Montgomery form of R = 2^(64N): raise the Montgomery form
+    // of 2 to the public power 64N, doubling where a multiplication by 2 is
+    // due.
+    u64* y = ctx.rr;
+    r_mod_m(ctx, y, m.bit_length());
+    mont_add(ctx, y, y, y);
+    const u32 power = 64 * n;
+    for (u32 bit = static_cast<u32>(std::bit_width(power)) - 1; bit-- > 0;) {
+        mont_sqr(ctx, y, y);
+        if ((power >> bit) & 1) mont_add(ctx, y, y, y);
+    }
+    return true;
+}
+
+void mont_mul(MontModulus& ctx, u64* r, const u64* a, const u64* b) {
+    if (MulKernel kernel = fixed_mul_kernel(ctx.limbs)) {
+        kernel(r, a, b, ctx.m, ctx.m0inv, ctx.scratch);
+    } else {
+        mul_kernel(ctx.limbs, r, a, b, ctx.m, ctx.m0inv, ctx.scratch);
+    }
+}
+
+void mont_sqr(MontModulus& ctx, u64* r, const u64* a) {
+    if (SqrKernel kernel = fixed_sqr_kernel(ctx.limbs)) {
+        kernel(r, a, ctx.m, ctx.m0inv, ctx.scratch);
+    } else {
+        sqr_kernel(ctx.limbs, r, a, ctx.m, ctx.m0inv, ctx.scratch);
+    }
+}
+
+void mont_add(MontModulus& ctx, u64* r, const u64* a, const u64* b) {
+    u64* sum = ctx.scratch;
+    u64* difference = ctx.scratch + ctx.limbs;
+    u64 carry = 0;
+    for (u32 i = 0; i < ctx.limbs; ++i) {
+        const u128 s = static_cast<u128>(a[i]) + b[i] + carry;
+        sum[i] = static_cast<u64>(s);
+        carry = static_cast<u64>(s >> 64);
+    }
+    subtract_if_not_below(ctx.limbs, r, sum, carry, ctx.m, difference);
+}
+
+void mont_sub(MontModulus& ctx, u64* r, const u64* a, const u64* b) {
+    u64 borrow = 0;
+    for (u32 i = 0; i < ctx.limbs; ++i) {
+        const u64 subtrahend = b[i] + borrow;
+        const u64 wrapped = subtrahend < borrow;
+        borrow = wrapped | (a[i] < subtrahend);
+        r[i] = a[i] - subtrahend;
+    }
+    // A borrow out means a < b: add m back.
+    const u64 addBack = mask_of(borrow);
+    u64 carry = 0;
+    for (u32 i = 0; i < ctx.limbs; ++i) {
+        const u128 s = static_cast<u128>(r[i]) + (ctx.m[i] & addBack) + carry;
+        r[i] = static_cast<u64>(s);
+        carry = static_cast<u64>(s >> 64);
+    }
+}
+
+// Horner's rule over N-limb chunks c_i of x = sum c_i R^i: with X the
+// Montgomery form of the chunks above, X R + c_i R is the form including c_i,
+// and both terms are one Montgomery product with R^2 away.
+void mont_to(MontModulus& ctx, u64* r, const BigNum& x) {
+    const u32 n = ctx.limbs;
+    const u32 chunks = (x.size() + n - 1) / n;
+    u64 chunk[kMontMaxLimbs] = {};
+    std::memset(r, 0, n * sizeof(u64));
+    for (u32 c = chunks; c-- > 0;) {
+        for (u32 i = 0; i < n; ++i) chunk[i] = x.limb(c * n + i);
+        mont_mul(ctx, chunk, chunk, ctx.rr);
+        mont_mul(ctx, r, r, ctx.rr);
+        mont_add(ctx, r, r, chunk);
+    }
+    secure_wipe(chunk, sizeof chunk);
+}
+
+void mont_from(MontModulus& ctx, BigNum& r, const u64* a) {
+    u64 one[kMontMaxLimbs] = {1};
+    u64 value[kMontMaxLimbs];
+    mont_mul(ctx, value, a, one);
+    r.set_limbs(value, ctx.limbs);
+    secure_wipe(value, sizeof value);
+}
+
+// Fixed windows of w bits from the top: w squarings, then one product with
+// the table entry base^window fetched by reading every entry under a mask,
+// so neither the sequence of operations nor the memory touched depends on
+// the exponent.
+void mont_exp_secret(MontModulus& ctx, u64* r, const u64* base, const BigNum& e,
+                     u32 exponentBits) {
+    const u32 n = ctx.limbs;
+    if (exponentBits == 0) exponentBits = 1;
+    const u32 w = exponentBits >= 256 ? 5 : exponentBits >= 64 ? 4 : 2;
+    const u32 entries = 1u << w;
+    ExpWork work;
+    mont_to(ctx, work.table[0], BigNum(1));
+    std::memcpy(work.table[1], base, n * sizeof(u64));
+    for (u32 i = 2; i < entries; ++i) mont_mul(ctx, work.table[i], work.table[i - 1], base);
+
+    auto lookup = [&](u64* out, u32 index) {
+        std::memset(out, 0, n * sizeof(u64));
+        for (u32 i = 0; i < entries; ++i) {
+            const u64 take = mask_equal(i, index);
+            for (u32 l = 0; l < n; ++l) out[l] |= work.table[i][l] & take;
+        }
+    };
+
+    const u32 windows = (exponentBits + w - 1) / w;
+    lookup(work.acc, exponent_bits(e, (windows - 1) * w, w));
+    for (u32 window = windows - 1; window-- > 0;) {
+        for (u32 i = 0; i < w; ++i) mont_sqr(ctx, work.acc, work.acc);
+        lookup(work.factor, exponent_bits(e, window * w, w));
+        mont_mul(ctx, work.acc, work.acc, work.factor);
+    }
+    std::memcpy(r, work.acc, n * sizeof(u64));
+}
+
+// Sliding windows: runs of zero bits cost one squaring each, and every
+// window of up to w bits that starts and ends with a one costs one product
+// with a precomputed odd power of the base.
+void mont_exp_public(MontModulus& ctx, u64* r, const u64* base, const BigNum& e) {
+    const u32 n = ctx.limbs;
+    const u32 bits = e.bit_length();
+    ExpWork work;
+    if (bits == 0) {
+        mont_to(ctx, r, BigNum(1));
+        return;
+    }
+    const u32 w = bits > 671 ? 6 : bits > 239 ? 5 : bits > 79 ? 4 : bits > 23 ? 3 : 1;
+    // table[i] = base^(2i + 1); factor = base^2.
+    std::memcpy(work.table[0], base, n * sizeof(u64));
+    if (w > 1) {
+        mont_sqr(ctx, work.factor, base);
+        for (u32 i = 1; i < (1u << (w - 1)); ++i) {
+            mont_mul(ctx, work.table[i], work.table[i - 1], work.factor);
+        }
+    }
+    bool started = false;
+    u32 i = bits;
+    while (i-- > 0) {
+        if (!e.bit(i)) {
+            if (started) mont_sqr(ctx, work.acc, work.acc);
+            continue;
+        }
+        // The window runs from bit i down to the lowest set bit within w bits.
+        u32 low = i + 1 > w ? i + 1 - w : 0;
+        while (!e.bit(low)) ++low;
+        const u32 value = exponent_bits(e, low, i - low + 1);
+        if (started) {
+            for (u32 s = low; s <= i; ++s) mont_sqr(ctx, work.acc, work.acc);
+            mont_mul(ctx, work.acc, work.acc, work.table[value >> 1]);
+        } else {
+            std::memcpy(work.acc, work.table[value >> 1], n * sizeof(u64));
+            started = true;
+        }
+        i = low;
+    }
+    std::memcpy(r, work.acc, n * sizeof(u64));
+}
+
+// Left to right over the bits of a: square, then double when the bit is
+// set; doubling is a modular addition, far cheaper than a product with the
+// Montgomery form of 2, and is always computed and then kept or dropped
+// under a mask.
+bool fermat_base2(const BigNum& a) {
+    MontModulus ctx;
+    if (!a.is_odd() || a.bit_length() < 2 || a.size() > kMontMaxLimbs) return false;
+    const u32 n = a.size();
+    ctx.limbs = n;
+    std::memcpy(ctx.m, a.limbs(), n * sizeof(u64));
+    ctx.m0inv = negated_inverse(ctx.m[0]);
+
+    u64 y[kMontMaxLimbs] = {};
+    u64 doubled[kMontMaxLimbs] = {};
+    r_mod_m(ctx, y, a.bit_length());  // the Montgomery form of 1
+    for (u32 i = a.bit_length(); i-- > 0;) {
+        mont_sqr(ctx, y, y);
+        mont_add(ctx, doubled, y, y);
+        const u64 keep = mask_of(static_cast<u64>(a.bit(i)));
+        for (u32 l = 0; l < n; ++l) y[l] = (doubled[l] & keep) | (y[l] & ~keep);
+    }
+    BigNum result;
+    mont_from(ctx, result, y);
+    secure_wipe(y, sizeof y);
+    secure_wipe(doubled, sizeof doubled);
+    return bn_compare(result, BigNum(2)) == 0;
+}
+
+bool bn_mod_exp(BigNum& r, const BigNum& base, const BigNum& exponent, const BigNum& m) {
+    if (m.is_zero() || m.size() > kMontMaxLimbs) return false;
+    if (bn_compare(m, BigNum(1)) == 0) {
+        r = BigNum();
+        return true;
+    }
+    if (m.is_odd()) {
+        MontModulus ctx;
+        mont_setup(ctx, m, ModulusKind::Public);
+        u64 x[kMontMaxLimbs];
+        mont_to(ctx, x, base);
+        mont_exp_public(ctx, x, x, exponent);
+        mont_from(ctx, r, x);
+        secure_wipe(x, sizeof x);
+        return true;
+    }
+    // Even modulus: square and multiply with long division.
+    BigNum b;
+    bn_mod(b, base, m);
+    BigNum result(1);
+    for (u32 i = exponent.bit_length(); i-- > 0;) {
+        BigNum t;
+        bn_mul(t, result, result);
+        bn_mod(result, t, m);
+        if (exponent.bit(i)) {
+            bn_mul(t, result, b);
+            bn_mod(result, t, m);
+        }
+    }
+    r = result;
+    return true;
+}

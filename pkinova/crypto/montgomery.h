@@ -1,0 +1,65 @@
+// Montgomery arithmetic modulo an odd modulus of at most 1024 bits, and the
+// modular exponentiations built on it.
+//
+// With N the modulus's limb count and R = 2^(64N), a value x is held in
+// Montgomery form xR mod m as N limbs; the product of two such values is
+// abR * R^-1 = (ab)R. The multiplication, squaring, the conversions, the
+// modular addition and subtraction and the secret-exponent exponentiation run
+// in constant time: their instruction and memory-access sequence depends only
+// on N and the exponent width, never on the values. The public-exponent
+// exponentiation is variable-time by design.
+#pragma once
+
+#include "core/types.h"
+#include "crypto/bignum.h"
+
+inline constexpr u32 kMontMaxLimbs = 16;
+
+// How R^2 mod m is found: by long division for a public modulus, by
+// constant-time doublings and squarings for a secret one (a prime).
+enum class ModulusKind { Public, Secret };
+
+struct MontModulus {
+    u32 limbs = 0;                 // N
+    u64 m[kMontMaxLimbs] = {};     // the modulus
+    u64 m0inv = 0;                 // -m^-1 mod 2^64
+    u64 rr[kMontMaxLimbs] = {};    // R^2 mod m
+    u64 scratch[2 * kMontMaxLimbs] = {};  // working limbs of one product or sum
+    MontModulus() = default;
+    MontModulus(const MontModulus&) = delete;
+    MontModulus& operator=(const MontModulus&) = delete;
+    ~MontModulus();
+};
+
+// Prepares the modulus; false unless m is odd, above 1 and at most 16 limbs.
+bool mont_setup(MontModulus& ctx, const BigNum& m, ModulusKind kind);
+
+// r = a * b * R^-1 mod m and r = a^2 * R^-1 mod m, fully reduced, for
+// operands below m. r may be the same array as a or b.
+void mont_mul(MontModulus& ctx, u64* r, const u64* a, const u64* b);
+void mont_sqr(MontModulus& ctx, u64* r, const u64* a);
+
+// r = a + b mod m and r = a - b mod m, for operands below m.
+void mont_add(MontModulus& ctx, u64* r, const u64* a, const u64* b);
+void mont_sub(MontModulus& ctx, u64* r, const u64* a, const u64* b);
+
+// r = xR mod m for any x (its Montgomery form), and r = aR^-1 mod m (the
+// value a Montgomery form stands for).
+void mont_to(MontModulus& ctx, u64* r, const BigNum& x);
+void mont_from(MontModulus& ctx, BigNum& r, const u64* a);
+
+// r = base^e in Montgomery form, base in Montgomery form. The secret form
+// scans exactly exponentBits bits of e (at least e's length) in fixed
+// windows with a constant-time table lookup; the public form uses sliding
+// windows over e's own length.
+void mont_exp_secret(MontModulus& ctx, u64* r, const u64* base, const BigNum& e, u32 exponentBits);
+void mont_exp_public(MontModulus& ctx, u64* r, const u64* base, const BigNum& e);
+
+// Fermat test to base 2: whether 2^a mod a = 2, for an odd a above 1 of at
+// most 16 limbs (false otherwise). Constant-time in the value of a.
+bool fermat_base2(const BigNum& a);
+
+// r = base^exponent mod m for any m of at most 1024 bits (Montgomery when m
+// is odd, plain division otherwise); false when m is zero or wider.
+// Variable-time: for public values.
+bool bn_mod_exp(BigNum& r, const BigNum& base, const BigNum& exponent, const BigNum& m);

@@ -1,0 +1,232 @@
+// Cross-checks the library's multi-precision arithmetic against OpenSSL's BN
+// on random operands of the sizes the RSA engine works with.
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/err.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "crypto/bignum.h"
+#include "crypto/montgomery.h"
+
+namespace {
+
+struct BnFree {
+    void operator()(BIGNUM* bn) const { BN_free(bn); }
+};
+using Bn = std::unique_ptr<BIGNUM, BnFree>;
+
+struct CtxFree {
+    void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
+};
+
+std::vector<u8> random_bytes(std::size_t length) {
+    std::vector<u8> bytes(length);
+    if (length != 0) RAND_bytes(bytes.data(), static_cast<int>(length));
+    return bytes;
+}
+
+// A random value of exactly `bits` bits (top bit set), optionally odd.
+std::vector<u8> random_value(u32 bits, bool odd = false) {
+    std::vector<u8> bytes = random_bytes((bits + 7) / 8);
+    if (bits == 0) return bytes;
+    const u32 topBits = bits % 8 == 0 ? 8 : bits % 8;
+    bytes[0] &= static_cast<u8>((1u << topBits) - 1);
+    bytes[0] |= static_cast<u8>(1u << (topBits - 1));
+    if (odd) bytes.back() |= 1;
+    return bytes;
+}
+
+BigNum ours(const std::vector<u8>& bytes) {
+    BigNum n;
+    EXPECT_TRUE(n.set_bytes(bytes));
+    return n;
+}
+
+Bn theirs(const std::vector<u8>& bytes) {
+    return Bn(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
+}
+
+// Both values as minimal big-endian byte strings, for comparison.
+std::vector<u8> bytes_of(const BigNum& n) {
+    std::vector<u8> out((n.bit_length() + 7) / 8);
+    n.get_bytes(out);
+    return out;
+}
+std::vector<u8> bytes_of(const BIGNUM* n) {
+    std::vector<u8> out(BN_num_bytes(n));
+    BN_bn2bin(n, out.data());
+    return out;
+}
+
+class BignumVsOpenSsl : public ::testing::Test {
+protected:
+    std::unique_ptr<BN_CTX, CtxFree> ctx{BN_CTX_new()};
+};
+
+// Operand sizes in bits: small, limb-boundary and the engine's own sizes.
+constexpr u32 kSizes[] = {1, 63, 64, 65, 127, 128, 200, 511, 512, 513, 1000, 1024, 1056};
+
+TEST_F(BignumVsOpenSsl, BytesRoundTripAndBitLength) {
+    for (u32 bits : kSizes) {
+        const auto bytes = random_value(bits);
+        const BigNum n = ours(bytes);
+        EXPECT_EQ(n.bit_length(), bits);
+        EXPECT_EQ(bytes_of(n), bytes);
+        // Right-aligned and zero-filled; limbs that do not fit are dropped.
+        std::vector<u8> wide(bytes.size() + 5, 0xAA);
+        n.get_bytes(wide);
+        EXPECT_EQ(std::vector<u8>(wide.begin(), wide.begin() + 5), std::vector<u8>(5, 0));
+        std::vector<u8> narrow(bytes.size() > 1 ? bytes.size() - 1 : 0);
+        n.get_bytes(narrow);
+        EXPECT_TRUE(std::equal(narrow.begin(), narrow.end(), bytes.end() - narrow.size()));
+    }
+    BigNum tooWide;
+    EXPECT_FALSE(tooWide.set_bytes(random_value(8 * 8 * kBigNumLimbs + 1)));
+    EXPECT_TRUE(tooWide.is_zero());
+}
+
+TEST_F(BignumVsOpenSsl, MultiplyAddSubtract) {
+    for (u32 aBits : kSizes) {
+        for (u32 bBits : {1u, 64u, 512u, 1056u}) {
+            const auto a = random_value(aBits);
+            const auto b = random_value(bBits);
+            BigNum product, sum, difference;
+            ASSERT_TRUE(bn_mul(product, ours(a), ours(b)));
+            ASSERT_TRUE(bn_add(sum, ours(a), ours(b)));
+            Bn expected(BN_new());
+            BN_mul(expected.get(), theirs(a).get(), theirs(b).get(), ctx.get());
+            EXPECT_EQ(bytes_of(product), bytes_of(expected.get())) << aBits << "x" << bBits;
+            BN_add(expected.get(), theirs(a).get(), theirs(b).get());
+            EXPECT_EQ(bytes_of(sum), bytes_of(expected.get()));
+            BigNum back;
+            ASSERT_TRUE(bn_sub(back, sum, ours(b)));
+            EXPECT_EQ(bytes_of(back), a);
+            EXPECT_EQ(bn_sub(difference, ours(b), sum), false);
+        }
+    }
+}
+
+TEST_F(BignumVsOpenSsl, Divide) {
+    for (int round = 0; round < 20; ++round) {
+        for (u32 aBits : {64u, 130u, 1024u, 2048u, 2112u}) {
+            for (u32 bBits : {1u, 17u, 64u, 65u, 128u, 511u, 512u, 1024u}) {
+                const auto a = random_value(aBits);
+                const auto b = random_value(bBits);
+                BigNum q, r;
+                ASSERT_TRUE(bn_divmod(&q, &r, ours(a), ours(b)));
+                Bn eq(BN_new()), er(BN_new());
+                BN_div(eq.get(), er.get(), theirs(a).get(), theirs(b).get(), ctx.get());
+                EXPECT_EQ(bytes_of(q), bytes_of(eq.get())) << aBits << "/" << bBits;
+                EXPECT_EQ(bytes_of(r), bytes_of(er.get())) << aBits << "%" << bBits;
+            }
+        }
+    }
+    // Divisors whose top limbs make the quotient estimate too large: the
+    // all-ones limb patterns exercise both corrections of the estimate.
+    std::vector<u8> ones(128, 0xFF);
+    std::vector<u8> divisor(64, 0xFF);
+    divisor[63] = 0xFE;
+    BigNum q, r;
+    ASSERT_TRUE(bn_divmod(&q, &r, ours(ones), ours(divisor)));
+    Bn eq(BN_new()), er(BN_new());
+    BN_div(eq.get(), er.get(), theirs(ones).get(), theirs(divisor).get(), ctx.get());
+    EXPECT_EQ(bytes_of(q), bytes_of(eq.get()));
+    EXPECT_EQ(bytes_of(r), bytes_of(er.get()));
+    EXPECT_FALSE(bn_divmod(&q, &r, ours(ones), BigNum()));
+    EXPECT_EQ(bn_mod_u32(ours(ones), 65537), BN_mod_word(theirs(ones).get(), 65537));
+}
+
+TEST_F(BignumVsOpenSsl, ModularExponentiation) {
+    // Odd moduli go through Montgomery, even ones through long division.
+    for (u32 mBits : {2u, 64u, 65u, 256u, 512u, 513u, 768u, 1024u}) {
+        for (bool odd : {true, false}) {
+            auto m = random_value(mBits, odd);
+            if (!odd) m.back() &= 0xFE;
+            const auto base = random_value(mBits + 40);  // wider than m on purpose
+            for (u32 eBits : {0u, 1u, 17u, 100u, 512u, 1024u}) {
+                const auto e = random_value(eBits);
+                BigNum r;
+                ASSERT_TRUE(bn_mod_exp(r, ours(base), ours(e), ours(m)));
+                Bn expected(BN_new());
+                BN_mod_exp(expected.get(), theirs(base).get(), theirs(e).get(), theirs(m).get(),
+                           ctx.get());
+                EXPECT_EQ(bytes_of(r), bytes_of(expected.get()))
+                    << mBits << (odd ? " odd" : " even") << " e" << eBits;
+            }
+        }
+    }
+    BigNum r;
+    EXPECT_FALSE(bn_mod_exp(r, BigNum(2), BigNum(3), BigNum()));
+}
+
+TEST_F(BignumVsOpenSsl, SecretExponentMatchesPublic) {
+    for (u32 mBits : {130u, 512u, 1024u}) {
+        const auto m = random_value(mBits, true);
+        const auto base = random_value(mBits - 1);
+        const auto e = random_value(mBits - 3);
+        // R^2 found by constant-time doublings equals the divided one.
+        MontModulus secret;
+        ASSERT_TRUE(mont_setup(secret, ours(m), ModulusKind::Secret));
+        MontModulus divided;
+        ASSERT_TRUE(mont_setup(divided, ours(m), ModulusKind::Public));
+        EXPECT_TRUE(std::equal(secret.rr, secret.rr + secret.limbs, divided.rr));
+        u64 x[kMontMaxLimbs];
+        mont_to(secret, x, ours(base));
+        mont_exp_secret(secret, x, x, ours(e), 64 * secret.limbs);
+        BigNum r;
+        mont_from(secret, r, x);
+        Bn expected(BN_new());
+        BN_mod_exp(expected.get(), theirs(base).get(), theirs(e).get(), theirs(m).get(), ctx.get());
+        EXPECT_EQ(bytes_of(r), bytes_of(expected.get())) << mBits;
+    }
+}
+
+TEST_F(BignumVsOpenSsl, InverseAndGcd) {
+    for (int round = 0; round < 20; ++round) {
+        for (u32 bits : {64u, 512u, 1024u}) {
+            const auto a = random_value(bits - 5);
+            const auto m = random_value(bits);
+            BigNum g;
+            bn_gcd(g, ours(a), ours(m));
+            Bn eg(BN_new());
+            BN_gcd(eg.get(), theirs(a).get(), theirs(m).get(), ctx.get());
+            EXPECT_EQ(bytes_of(g), bytes_of(eg.get()));
+
+            BigNum inverse;
+            Bn einv(BN_mod_inverse(nullptr, theirs(a).get(), theirs(m).get(), ctx.get()));
+            ERR_clear_error();
+            EXPECT_EQ(bn_mod_inverse(inverse, ours(a), ours(m)), einv != nullptr);
+            if (einv) {
+                EXPECT_EQ(bytes_of(inverse), bytes_of(einv.get()));
+            }
+        }
+    }
+    BigNum r;
+    EXPECT_FALSE(bn_mod_inverse(r, BigNum(6), BigNum(9)));
+    EXPECT_FALSE(bn_mod_inverse(r, BigNum(3), BigNum(1)));
+    ASSERT_TRUE(bn_mod_inverse(r, BigNum(3), BigNum(7)));
+    EXPECT_EQ(bn_compare(r, BigNum(5)), 0);
+}
+
+TEST(Fermat, AgreesWithPrimality) {
+    std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
+    // 341 = 11 * 31 is the smallest base-2 pseudoprime: it passes.
+    for (u64 value : {3ull, 5ull, 7ull, 11ull, 13ull, 341ull, 561ull, 65537ull}) {
+        EXPECT_TRUE(fermat_base2(BigNum(value))) << value;
+    }
+    for (u64 value : {9ull, 15ull, 21ull, 1ull, 4ull, 0ull, 65535ull}) {
+        EXPECT_FALSE(fermat_base2(BigNum(value))) << value;
+    }
+    Bn prime(BN_new());
+    BN_generate_prime_ex(prime.get(), 512, 0, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(fermat_base2(ours(bytes_of(prime.get()))));
+    Bn composite(BN_new());
+    BN_mul(composite.get(), prime.get(), prime.get(), ctx.get());
+    EXPECT_FALSE(fermat_base2(ours(bytes_of(composite.get()))));
+}
+
+}  // namespace
