@@ -1,0 +1,126 @@
+// The raw RSA operations: RSAEP with the public exponent, RSADP by the
+// Chinese remainder theorem.
+#include <cstring>
+#include <span>
+
+#include "crypto/bignum.h"
+#include "crypto/montgomery.h"
+#include "crypto/rsa_engine.h"
+#include "crypto/secure_wipe.h"
+
+namespace {
+
+BigNum field_value(std::span<const u8> field) {
+    BigNum value;
+    value.set_bytes(field);  // a field of at most 128 bytes always fits
+    return value;
+}
+
+// The input as an integer, or false when it is wider than any modulus (and
+// so not below the key's).
+bool input_value(BigNum& value, const u8* input, u32 inputLength) {
+    std::span<const u8> bytes(input, inputLength);
+    while (!bytes.empty() && bytes.front() == 0) bytes = bytes.subspan(1);
+    if (bytes.size() > kRsaModulusBytes) return false;
+    return value.set_bytes(bytes);
+}
+
+// m = c^e mod n, with Montgomery arithmetic for the odd moduli of real keys
+// and long division for any other.
+void public_power(BigNum& m, const BigNum& c, const BigNum& e, const BigNum& n) {
+    MontModulus ctx;
+    if (!mont_setup(ctx, n, ModulusKind::Public)) {
+        bn_mod_exp(m, c, e, n);
+        return;
+    }
+    u64 x[kMontMaxLimbs];
+    mont_to(ctx, x, c);
+    mont_exp_public(ctx, x, x, e);
+    mont_from(ctx, m, x);
+    secure_wipe(x, sizeof x);
+}
+
+// x^d mod p for a secret prime p and exponent d, in constant time. The
+// result stays in Montgomery form modulo p.
+void secret_power(MontModulus& ctx, u64* result, const BigNum& x, const BigNum& d) {
+    mont_to(ctx, result, x);
+    // Every exponent bit position up to the modulus's width is scanned, so
+    // that the time does not depend on the length of d.
+    const u32 width = 64 * (d.size() > ctx.limbs ? d.size() : ctx.limbs);
+    mont_exp_secret(ctx, result, result, d, width);
+}
+
+// The CRT values of the record and the working values of one private
+// operation, wiped when it ends.
+struct CrtWork {
+    BigNum p, q, dP, dQ, qInv;
+    MontModulus modP, modQ;
+    u64 mP[kMontMaxLimbs];
+    u64 mQ[kMontMaxLimbs];
+    u64 term[kMontMaxLimbs];
+    BigNum mQValue, h, m;
+    ~CrtWork() {
+        secure_wipe(mP, sizeof mP);
+        secure_wipe(mQ, sizeof mQ);
+        secure_wipe(term, sizeof term);
+    }
+};
+
+}  // namespace
+
+u32 Rsa_Public_Block(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                     const RSA_PUBLIC_KEY* key) {
+    const u32 k = rsa_block_length(key->bits);
+    if (k > kRsaMaxBlockBytes) return kRsaLengthError;
+    const BigNum n = field_value(key->modulus);
+    BigNum c;
+    if (!input_value(c, input, inputLength) || bn_compare(c, n) >= 0) return kRsaDataError;
+    BigNum m;
+    public_power(m, c, field_value(key->publicExponent), n);
+    m.get_bytes({output, k});
+    *outputLength = k;
+    return kRsaOk;
+}
+
+// Garner's recombination: with mP = c^dP mod p and mQ = c^dQ mod q,
+// h = (mP - mQ) qInv mod p and m = h q + mQ. The subtraction and the product
+// with qInv are done on Montgomery forms modulo p, which keeps them in
+// constant time.
+u32 Rsa_Private_Block(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                      const RSA_PRIVATE_KEY* key) {
+    const u32 k = rsa_block_length(key->bits);
+    if (k > kRsaMaxBlockBytes) return kRsaLengthError;
+    BigNum c;
+    if (!input_value(c, input, inputLength) || bn_compare(c, field_value(key->modulus)) >= 0) {
+        return kRsaDataError;
+    }
+    CrtWork w;
+    w.p = field_value(key->prime1);
+    w.q = field_value(key->prime2);
+    w.dP = field_value(key->exponent1);
+    w.dQ = field_value(key->exponent2);
+    w.qInv = field_value(key->coefficient);
+    // Montgomery arithmetic needs odd moduli, as every prime above 2 is; a
+    // record with an even or trivial prime is no usable key.
+    if (!mont_setup(w.modP, w.p, ModulusKind::Secret) ||
+        !mont_setup(w.modQ, w.q, ModulusKind::Secret)) {
+        return kRsaDataError;
+    }
+
+    secret_power(w.modP, w.mP, c, w.dP);
+    secret_power(w.modQ, w.mQ, c, w.dQ);
+    mont_from(w.modQ, w.mQValue, w.mQ);
+
+    // (mP - mQ) R mod p, then times qInv R, out of Montgomery form: h.
+    mont_to(w.modP, w.term, w.mQValue);
+    mont_sub(w.modP, w.mP, w.mP, w.term);
+    mont_to(w.modP, w.term, w.qInv);
+    mont_mul(w.modP, w.mP, w.mP, w.term);
+    mont_from(w.modP, w.h, w.mP);
+
+    bn_mul(w.m, w.h, w.q);
+    bn_add(w.m, w.m, w.mQValue);
+    w.m.get_bytes({output, k});
+    *outputLength = k;
+    return kRsaOk;
+}
