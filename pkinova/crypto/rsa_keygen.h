@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/types.h"
+#include "crypto/bignum.h"
 #include "crypto/random_pool.h"
 #include "crypto/rsa_key.h"
 
@@ -20,3 +21,11 @@ u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey
 // The library's key-pair step: a 1024-bit pair with e = 65537 from the
 // process-wide pool. True when both records are complete.
 bool generate_library_key_pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey);
+
+// The prime search of key generation, on its own for the tests: from a
+// random start of digits * 4 bytes drawn from the pool, placed in the range
+// [3 * 2^(bits-2), 2^bits - 1] and made odd, the first probable prime in
+// steps of 2 (trial division by 3, 5, 7 and 11, then one Fermat test to base
+// 2). 0, kRsaNeedRandomError (1032), or kRsaDataError (1025) when the range
+// runs out.
+u32 find_probable_prime(BigNum& prime, u32 bits, u32 digits, RANDOM_POOL* pool);
