@@ -91,11 +91,11 @@ class FileSystem {
   virtual std::optional<std::string> ReadAll(const char* path) = 0;
   // Replaces the content of an existing file (it is never created).
   virtual bool Rewrite(const char* path, std::string_view content) = 0;
-  virtual bool DeleteFile(const char* path) = 0;
+  virtual bool RemoveFile(const char* path) = 0;
   // Fails also when the directory exists already.
   virtual bool MakeDirectory(const char* path) = 0;
   // Succeeds only for an empty directory.
-  virtual bool RemoveDirectory(const char* path) = 0;
+  virtual bool RemoveEmptyDirectory(const char* path) = 0;
 };
 
 class Threads {

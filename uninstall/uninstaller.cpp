@@ -48,7 +48,7 @@ void RemoveApplicationFiles(UninstallServices& services, kit::WindowHandle owner
 
   const std::optional<std::string> windows = services.folders.WindowsDirectory();
   Path library;
-  if (windows && library.Append(*windows, kLibraryFile)) services.files.DeleteFile(library.c_str());
+  if (windows && library.Append(*windows, kLibraryFile)) services.files.RemoveFile(library.c_str());
 }
 
 void RemoveStartMenuEntries(UninstallServices& services) {
@@ -59,10 +59,10 @@ void RemoveStartMenuEntries(UninstallServices& services) {
   if (!programs || !folder.Append(*programs, "\\", kit::kStartMenuFolder)) return;
   Path shortcut;
   if (shortcut.Append(folder.view(), "\\", kit::kShortcutName, ".lnk")) {
-    services.files.DeleteFile(shortcut.c_str());
+    services.files.RemoveFile(shortcut.c_str());
     kit::NotifyShellChange(services.notifier, kit::kShcneDelete | kit::kShcneInterrupt, shortcut);
   }
-  services.files.RemoveDirectory(folder.c_str());
+  services.files.RemoveEmptyDirectory(folder.c_str());
   kit::NotifyShellChange(services.notifier, kit::kShcneRmdir | kit::kShcneInterrupt, folder);
 }
 

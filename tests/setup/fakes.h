@@ -103,12 +103,12 @@ class FileSystem final : public kit::FileSystem {
     found->second = std::string(content);
     return true;
   }
-  bool DeleteFile(const char* path) override {
+  bool RemoveFile(const char* path) override {
     deleted.push_back(path);
     return files.erase(path) > 0;
   }
   bool MakeDirectory(const char* path) override { return directories.insert(path).second; }
-  bool RemoveDirectory(const char* path) override {
+  bool RemoveEmptyDirectory(const char* path) override {
     const std::string prefix = std::string(path) + "\\";
     const auto inside = [&](const std::string& p) { return p.starts_with(prefix); };
     if (!directories.contains(path) || std::ranges::any_of(files | std::views::keys, inside) ||
