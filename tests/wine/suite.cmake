@@ -1,0 +1,48 @@
+# End-to-end tests of Setup.exe and UnInstall.exe under Wine (label "wine").
+# Registered when the Windows programs are cross-built (KIT_WINDOWS_DIR) and
+# Wine and an X server for tests are installed. Every test runs in a
+# throwaway copy of a base prefix that the fixture test wine.prefix prepares
+# once; screenshots of the windows go to <build>/wine-screenshots.
+
+set(WINE_SUITE_WINDOWS_DIR "${KIT_WINDOWS_DIR}" CACHE PATH
+  "Folder of the Windows build whose programs the Wine suite tries")
+find_program(WINE_SUITE_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+find_program(WINE_SUITE_WINESERVER NAMES wineserver wineserver64 PATHS /usr/lib/wine)
+find_program(WINE_SUITE_XVFB_RUN xvfb-run)
+find_program(WINE_SUITE_XVFB Xvfb)
+find_program(WINE_SUITE_IMPORT import)
+find_program(WINE_SUITE_LOCALEDEF localedef)
+find_package(ZLIB)
+
+if(NOT WINE_SUITE_WINDOWS_DIR OR NOT WINE_SUITE_WINE OR NOT WINE_SUITE_WINESERVER
+   OR NOT WINE_SUITE_XVFB_RUN OR NOT WINE_SUITE_XVFB OR NOT WINE_SUITE_IMPORT
+   OR NOT WINE_SUITE_LOCALEDEF OR NOT ZLIB_FOUND)
+  message(STATUS "Wine suite not registered: needs the Windows build, wine64, xvfb, "
+                 "imagemagick, localedef and zlib")
+  return()
+endif()
+
+file(GLOB wine_suite_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+add_executable(wine_tests ${wine_suite_sources})
+target_link_libraries(wine_tests PRIVATE GTest::gtest ZLIB::ZLIB)
+target_compile_definitions(wine_tests PRIVATE
+  WINE_SUITE_WINDOWS_DIR="${WINE_SUITE_WINDOWS_DIR}"
+  WINE_SUITE_WORK_DIR="${CMAKE_BINARY_DIR}/wine-work"
+  WINE_SUITE_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/wine-screenshots"
+  WINE_SUITE_WINE="${WINE_SUITE_WINE}"
+  WINE_SUITE_WINESERVER="${WINE_SUITE_WINESERVER}"
+  WINE_SUITE_XVFB="${WINE_SUITE_XVFB}"
+  WINE_SUITE_IMPORT="${WINE_SUITE_IMPORT}"
+  WINE_SUITE_LOCALEDEF="${WINE_SUITE_LOCALEDEF}")
+if(TARGET windows_kit)
+  add_dependencies(wine_tests windows_kit)
+endif()
+
+add_test(NAME wine.prefix COMMAND wine_tests --prepare-prefix)
+set_tests_properties(wine.prefix PROPERTIES
+  LABELS wine FIXTURES_SETUP wine_prefix TIMEOUT 300)
+
+gtest_discover_tests(wine_tests
+  TEST_PREFIX wine.
+  PROPERTIES LABELS wine FIXTURES_REQUIRED wine_prefix TIMEOUT 300
+  DISCOVERY_TIMEOUT 60)
