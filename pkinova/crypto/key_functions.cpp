@@ -1,0 +1,120 @@
+// The exported key functions: key-pair generation into the key pair store,
+// the public key of a stored pair, key DER taken apart field by field, and
+// key pairs handed back to the store.
+#include <cstring>
+
+#include "crypto/key_store.h"
+#include "crypto/rsa_key_der.h"
+#include "crypto/rsa_keygen.h"
+#include "crypto/secure_wipe.h"
+#include "pkinova.h"
+
+namespace {
+
+// Key records and DER of one call, wiped when the call returns.
+struct KeyWork {
+    RSA_PUBLIC_KEY publicKey;
+    RSA_PRIVATE_KEY privateKey;
+    u8 publicDer[kRsaPublicDerMax];
+    u8 privateDer[kRsaPrivateDerMax];
+    u32 publicLength = 0;
+    u32 privateLength = 0;
+    ~KeyWork() { secure_wipe(this, sizeof *this); }
+};
+
+// Encodes the public record into the work area; the result must fit the
+// room the exported functions promise (140 bytes).
+bool encode_public(KeyWork& work) {
+    return Der_Encode_RSA_Public_Key(&work.publicKey, work.publicDer, &work.publicLength) == 0 &&
+           work.publicLength <= kRsaPublicDer1024Length;
+}
+
+bool encode_private(KeyWork& work) {
+    return Der_Encode_RSA_Private_Key(&work.privateKey, work.privateDer, &work.privateLength) == 0 &&
+           work.privateLength <= kRsaPrivateDer1024Max;
+}
+
+void hand_out(const u8* bytes, u32 length, uint8_t* output, uint32_t* outputLength) {
+    std::memcpy(output, bytes, length);
+    *outputLength = length;
+}
+
+}  // namespace
+
+extern "C" PKINOVA_API uint32_t Crypt_GenRSAKeyPair(const char* keyName, const char* /*unused*/,
+                                                    uint8_t* publicDer, uint32_t* publicDerLength,
+                                                    uint8_t* privateDer, uint32_t* privateDerLength) {
+    if (!keyName) return 1;
+    const KeyName kind = classify_key_name(keyName);
+    KeyWork work;
+    if (!generate_library_key_pair(&work.publicKey, &work.privateKey)) return 1;
+    // No key is kept under a slot name: the pair is discarded.
+    if (kind == KeyName::Slot) return 0;
+    if (!encode_public(work) || !encode_private(work)) return 1;
+    hand_out(work.publicDer, work.publicLength, publicDer, publicDerLength);
+    hand_out(work.privateDer, work.privateLength, privateDer, privateDerLength);
+    if (kind == KeyName::OutputOnly) return 0;
+    return write_key_file(keyName, {work.privateDer, work.privateLength}) ? 0 : 1;
+}
+
+extern "C" PKINOVA_API uint32_t Crypt_GetRSAPublicKey(const char* keyName, const char* /*unused*/,
+                                                      uint8_t* publicDer, uint32_t* publicDerLength) {
+    if (!keyName || classify_key_name(keyName) == KeyName::Slot) return 1;
+    KeyWork work;
+    if (Load_Private_Key(keyName, &work.privateKey) != 0) return 1;
+    work.publicKey.bits = work.privateKey.bits;
+    std::memcpy(work.publicKey.modulus, work.privateKey.modulus, kRsaModulusBytes);
+    std::memcpy(work.publicKey.publicExponent, work.privateKey.publicExponent, kRsaModulusBytes);
+    if (!encode_public(work)) return 1;
+    hand_out(work.publicDer, work.publicLength, publicDer, publicDerLength);
+    return 0;
+}
+
+extern "C" PKINOVA_API int32_t Crypt_Decode_Pubkey_Info(const uint8_t* der, uint32_t derLength,
+                                                        uint32_t* bits, uint8_t* modulus,
+                                                        uint8_t* publicExponent) {
+    KeyWork work;
+    if (Der_Decode_RSA_Public_Key(der, derLength, &work.publicKey) != 0) return -1;
+    *bits = work.publicKey.bits;
+    std::memcpy(modulus, work.publicKey.modulus, kRsaModulusBytes);
+    std::memcpy(publicExponent, work.publicKey.publicExponent, kRsaModulusBytes);
+    return 0;
+}
+
+extern "C" PKINOVA_API int32_t Crypt_Decode_Prikey_Info(const uint8_t* der, uint32_t derLength,
+                                                        uint32_t* bits, uint8_t* modulus,
+                                                        uint8_t* publicExponent,
+                                                        uint8_t* privateExponent, uint8_t* prime1,
+                                                        uint8_t* prime2, uint8_t* exponent1,
+                                                        uint8_t* exponent2, uint8_t* coefficient) {
+    KeyWork work;
+    const RSA_PRIVATE_KEY& key = work.privateKey;
+    if (Der_Decode_RSA_Private_Key(der, derLength, &work.privateKey) != 0) return -1;
+    *bits = key.bits;
+    std::memcpy(modulus, key.modulus, kRsaModulusBytes);
+    std::memcpy(publicExponent, key.publicExponent, kRsaModulusBytes);
+    std::memcpy(privateExponent, key.privateExponent, kRsaModulusBytes);
+    std::memcpy(prime1, key.prime1, kRsaPrimeBytes);
+    std::memcpy(prime2, key.prime2, kRsaPrimeBytes);
+    std::memcpy(exponent1, key.exponent1, kRsaPrimeBytes);
+    std::memcpy(exponent2, key.exponent2, kRsaPrimeBytes);
+    std::memcpy(coefficient, key.coefficient, kRsaPrimeBytes);
+    return 0;
+}
+
+// The store keeps no pairs under slot names and writes no key file for a
+// pair handed back, so restoring changes nothing: the result only says
+// whether the pair was readable. It is 0 when either DER decodes, and always
+// 0 for a slot name, whose (absent) slot store accepts anything.
+extern "C" PKINOVA_API uint32_t Crypt_Restore_Key(const char* keyName, const uint8_t* publicDer,
+                                                  uint32_t publicDerLength,
+                                                  const uint8_t* privateDer,
+                                                  uint32_t privateDerLength) {
+    if (!keyName) return 1;
+    const bool slot = classify_key_name(keyName) == KeyName::Slot;
+    KeyWork work;
+    const bool publicDecodes = Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &work.publicKey) == 0;
+    const bool privateDecodes =
+        Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &work.privateKey) == 0;
+    return publicDecodes || privateDecodes || slot ? 0 : 1;
+}
