@@ -1,0 +1,240 @@
+// RSA keys, signatures and PKCS #1 v1.5 blocks against the openssl command
+// line: what the library writes openssl reads and checks, what openssl
+// writes the library reads, and deterministic signatures match byte for byte.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pkinova.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+struct Result {
+    int status;
+    std::string output;
+};
+
+class RsaInterop : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pkinova-rsa-interop-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs an openssl command in the test's directory; stderr is kept with
+    // the output for the failure messages.
+    Result openssl(const std::string& arguments) const {
+        const std::string command = "cd '" + dir_.string() + "' && openssl " + arguments + " 2>&1";
+        Result result{-1, {}};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return result;
+        std::array<char, 512> chunk;
+        while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe)) result.output.append(chunk.data(), n);
+        const int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    void write(const std::string& name, const Bytes& bytes) const {
+        std::ofstream(dir_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Bytes read(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // An openssl key (k.pem) with its PKCS #1 DER forms (k.der, pub.der) and
+    // the public key as PEM (pub.pem).
+    void make_openssl_key() {
+        ASSERT_EQ(openssl("genrsa -out k.pem 1024").status, 0);
+        ASSERT_EQ(openssl("rsa -in k.pem -traditional -outform DER -out k.der").status, 0);
+        ASSERT_EQ(openssl("rsa -in k.pem -RSAPublicKey_out -outform DER -out pub.der").status, 0);
+        ASSERT_EQ(openssl("rsa -in k.pem -pubout -out pub.pem").status, 0);
+        privateDer_ = read("k.der");
+        publicDer_ = read("pub.der");
+    }
+
+    static uint32_t size(const Bytes& bytes) { return static_cast<uint32_t>(bytes.size()); }
+
+    static Bytes message(size_t length) {
+        Bytes data(length);
+        for (size_t i = 0; i < length; ++i) data[i] = static_cast<uint8_t>(i * 31 + 7);
+        return data;
+    }
+
+    fs::path dir_;
+    Bytes privateDer_, publicDer_;
+};
+
+TEST_F(RsaInterop, GeneratedKeysPassOpensslCheck) {
+    for (int round = 0; round < 3; ++round) {
+        Bytes publicDer(140), privateDer(611);
+        uint32_t publicLength = 0, privateLength = 0;
+        ASSERT_EQ(Crypt_GenRSAKeyPair("keypair.out", "", publicDer.data(), &publicLength, privateDer.data(),
+                                      &privateLength),
+                  0u);
+        publicDer.resize(publicLength);
+        privateDer.resize(privateLength);
+        write("priv.der", privateDer);
+        write("pub.der", publicDer);
+
+        const Result check = openssl("rsa -inform DER -in priv.der -check -noout");
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_NE(check.output.find("RSA key ok"), std::string::npos) << check.output;
+        const Result fromPrivate = openssl("rsa -inform DER -in priv.der -noout -modulus");
+        const Result fromPublic = openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -noout -modulus");
+        ASSERT_EQ(fromPublic.status, 0) << fromPublic.output;
+        EXPECT_EQ(fromPublic.output, fromPrivate.output);
+        const Result text = openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -noout -text");
+        EXPECT_NE(text.output.find("Public-Key: (1024 bit)"), std::string::npos) << text.output;
+        EXPECT_NE(text.output.find("Exponent: 65537 (0x10001)"), std::string::npos) << text.output;
+    }
+}
+
+TEST_F(RsaInterop, KeyFileIsPkcs1PrivateKeyDer) {
+    const std::string keyFile = (dir_ / "stored.key").string();
+    Bytes publicDer(140), privateDer(611);
+    uint32_t publicLength = 0, privateLength = 0;
+    ASSERT_EQ(Crypt_GenRSAKeyPair(keyFile.c_str(), "", publicDer.data(), &publicLength, privateDer.data(),
+                                  &privateLength),
+              0u);
+    const Result check = openssl("rsa -inform DER -in stored.key -check -noout");
+    EXPECT_EQ(check.status, 0) << check.output;
+    publicDer.resize(publicLength);
+    ASSERT_EQ(openssl("rsa -inform DER -in stored.key -RSAPublicKey_out -outform DER -out pub.der").status, 0);
+    EXPECT_EQ(read("pub.der"), publicDer);
+}
+
+// MD5 and SHA-1 signatures under an openssl key are byte for byte those of
+// openssl dgst -sign, and openssl's verify with Crypt_Ver_Signature.
+TEST_F(RsaInterop, SignaturesMatchOpensslDgst) {
+    make_openssl_key();
+    const std::string keyFile = (dir_ / "k.der").string();
+    struct Digest {
+        int32_t code;
+        const char* name;
+    };
+    for (const Digest digest : {Digest{2, "md5"}, Digest{5, "md5"}, Digest{3, "sha1"}, Digest{6, "sha1"}}) {
+        for (size_t length : {0u, 3u, 1000u}) {
+            SCOPED_TRACE(testing::Message() << digest.name << " over " << length << " bytes");
+            const Bytes data = message(length);
+            write("data", data);
+            ASSERT_EQ(openssl(std::string("dgst -") + digest.name + " -sign k.pem -out theirs.sig data").status, 0);
+            const Bytes theirs = read("theirs.sig");
+
+            Bytes ours(128);
+            uint32_t oursLength = 0;
+            ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(digest.code, privateDer_.data(), size(privateDer_), data.data(),
+                                                    size(data), ours.data(), &oursLength),
+                      0u);
+            ours.resize(oursLength);
+            EXPECT_EQ(ours, theirs);
+            Bytes fromFile(128);
+            uint32_t fromFileLength = 0;
+            ASSERT_EQ(Crypt_Gen_Signature(digest.code, keyFile.c_str(), "", data.data(), size(data),
+                                          fromFile.data(), &fromFileLength),
+                      0u);
+            fromFile.resize(fromFileLength);
+            EXPECT_EQ(fromFile, theirs);
+
+            EXPECT_EQ(Crypt_Ver_Signature(digest.code, publicDer_.data(), size(publicDer_), data.data(),
+                                          size(data), theirs.data(), size(theirs)),
+                      0u);
+        }
+    }
+}
+
+// The SHA-1 DigestInfo inside a signature names SHA-1 by 1.3.14.3.2.26 with
+// NULL parameters, as openssl writes it.
+TEST_F(RsaInterop, Sha1DigestInfoMatchesOpenssl) {
+    make_openssl_key();
+    const Bytes data = message(50);
+    write("data", data);
+    Bytes ours(128);
+    uint32_t length = 0;
+    ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(3, privateDer_.data(), size(privateDer_), data.data(), size(data),
+                                            ours.data(), &length),
+              0u);
+    write("ours.sig", ours);
+    ASSERT_EQ(openssl("pkeyutl -verifyrecover -pubin -inkey pub.pem -in ours.sig -out info.der").status, 0);
+    const Bytes info = read("info.der");
+    const Bytes prefix{0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
+    ASSERT_EQ(info.size(), 35u);
+    EXPECT_EQ(Bytes(info.begin(), info.begin() + 15), prefix);
+    const Result verified = openssl("dgst -sha1 -verify pub.pem -signature ours.sig data");
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_NE(verified.output.find("Verified OK"), std::string::npos);
+}
+
+// Signatures under a key the library generated verify with openssl.
+TEST_F(RsaInterop, OpensslVerifiesOurSignatures) {
+    Bytes publicDer(140), privateDer(611);
+    uint32_t publicLength = 0, privateLength = 0;
+    ASSERT_EQ(Crypt_GenRSAKeyPair("keypair.out", "", publicDer.data(), &publicLength, privateDer.data(),
+                                  &privateLength),
+              0u);
+    publicDer.resize(publicLength);
+    privateDer.resize(privateLength);
+    write("pub.der", publicDer);
+    ASSERT_EQ(openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -pubout -out pub.pem").status, 0);
+    const Bytes data = message(300);
+    write("data", data);
+    for (const auto& [code, name] : {std::pair{2, "md5"}, std::pair{3, "sha1"}}) {
+        Bytes signature(128);
+        uint32_t length = 0;
+        ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(code, privateDer.data(), size(privateDer), data.data(), size(data),
+                                                signature.data(), &length),
+                  0u);
+        write("ours.sig", signature);
+        const Result verified = openssl(std::string("dgst -") + name + " -verify pub.pem -signature ours.sig data");
+        EXPECT_NE(verified.output.find("Verified OK"), std::string::npos) << name << ": " << verified.output;
+    }
+}
+
+TEST_F(RsaInterop, EncryptionBlocksCrossWithOpensslPkeyutl) {
+    make_openssl_key();
+    for (size_t length : {1u, 16u, 117u}) {
+        SCOPED_TRACE(testing::Message() << length << " bytes");
+        const Bytes data = message(length);
+        Bytes block(128);
+        uint32_t blockLength = 0;
+        ASSERT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(data.data(), size(data), block.data(), &blockLength,
+                                                publicDer_.data(), size(publicDer_)),
+                  0u);
+        write("ours.bin", block);
+        const Result decrypted =
+            openssl("pkeyutl -decrypt -inkey k.pem -pkeyopt rsa_padding_mode:pkcs1 -in ours.bin -out plain.bin");
+        ASSERT_EQ(decrypted.status, 0) << decrypted.output;
+        EXPECT_EQ(read("plain.bin"), data);
+
+        write("data", data);
+        ASSERT_EQ(openssl("pkeyutl -encrypt -pubin -inkey pub.pem -pkeyopt rsa_padding_mode:pkcs1 -in data "
+                          "-out theirs.bin")
+                      .status,
+                  0);
+        const Bytes theirs = read("theirs.bin");
+        Bytes opened(128);
+        uint32_t openedLength = 0;
+        ASSERT_EQ(Crypt_Asyn_Dec_Data_By_Prikey(theirs.data(), size(theirs), opened.data(), &openedLength,
+                                                privateDer_.data(), size(privateDer_)),
+                  0u);
+        opened.resize(openedLength);
+        EXPECT_EQ(opened, data);
+    }
+}
+
+}  // namespace
