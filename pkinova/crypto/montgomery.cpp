@@ -6,6 +6,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 #include "crypto/secure_wipe.h"
 
 namespace {
@@ -21,19 +25,42 @@ struct Accumulator {
     u64 c2 = 0;
 };
 
-// acc += a * b, without branches.
+// acc += a * b, without branches. On x86-64 the carry intrinsics give one
+// add and two add-with-carry instructions per product; elsewhere the carries
+// come from comparisons.
 [[gnu::always_inline]] inline void mac(Accumulator& acc, u64 a, u64 b) {
     const u128 product = static_cast<u128>(a) * b;
     const u64 lo = static_cast<u64>(product);
-    u64 hi = static_cast<u64>(product >> 64);  // at most 2^64 - 2, so hi + 1 cannot wrap
+    const u64 hi = static_cast<u64>(product >> 64);
+#if defined(__x86_64__)
+    unsigned long long c0, c1, c2;
+    unsigned char carry = _addcarry_u64(0, acc.c0, lo, &c0);
+    carry = _addcarry_u64(carry, acc.c1, hi, &c1);
+    _addcarry_u64(carry, acc.c2, 0, &c2);
+    acc.c0 = c0;
+    acc.c1 = c1;
+    acc.c2 = c2;
+#else
     acc.c0 += lo;
-    hi += acc.c0 < lo;
-    acc.c1 += hi;
-    acc.c2 += acc.c1 < hi;
+    const u64 high = hi + (acc.c0 < lo);  // hi is at most 2^64 - 2: no wrap
+    acc.c1 += high;
+    acc.c2 += acc.c1 < high;
+#endif
 }
 
 // acc += 2x.
 [[gnu::always_inline]] inline void add_twice(Accumulator& acc, const Accumulator& x) {
+#if defined(__x86_64__)
+    unsigned long long c0, c1, c2;
+    for (int twice = 0; twice < 2; ++twice) {
+        unsigned char carry = _addcarry_u64(0, acc.c0, x.c0, &c0);
+        carry = _addcarry_u64(carry, acc.c1, x.c1, &c1);
+        _addcarry_u64(carry, acc.c2, x.c2, &c2);
+        acc.c0 = c0;
+        acc.c1 = c1;
+        acc.c2 = c2;
+    }
+#else
     const u64 d0 = x.c0 << 1;
     const u64 d1 = (x.c1 << 1) | (x.c0 >> 63);
     const u64 d2 = (x.c2 << 1) | (x.c1 >> 63);
@@ -42,6 +69,7 @@ struct Accumulator {
     sum = static_cast<u128>(acc.c1) + d1 + static_cast<u64>(sum >> 64);
     acc.c1 = static_cast<u64>(sum);
     acc.c2 += d2 + static_cast<u64>(sum >> 64);
+#endif
 }
 
 // The column's low limb as it stands.
@@ -220,11 +248,36 @@ struct ExpWork {
     ~ExpWork() { secure_wipe(this, sizeof *this); }
 };
 
-// The w bits of e starting at bit position `from` (bits past e's top are 0).
+// The w bits (w at most 32) of e starting at bit position `from`; bits past
+// e's top are 0.
 u32 exponent_bits(const BigNum& e, u32 from, u32 w) {
-    u32 value = 0;
-    for (u32 i = w; i-- > 0;) value = (value << 1) | static_cast<u32>(e.bit(from + i));
-    return value;
+    const u32 limb = from / 64;
+    const u32 shift = from % 64;
+    u64 value = e.limb(limb) >> shift;
+    if (shift + w > 64) value |= e.limb(limb + 1) << (64 - shift);
+    return static_cast<u32>(value & ((u64{1} << w) - 1));
+}
+
+// out = table[index] for a table of `entries` rows of n limbs, reading every
+// row under a mask so that the memory touched does not depend on index.
+template <class Size>
+void select_row(Size size, u64* out, const u64 (*table)[kMontMaxLimbs], u32 entries, u32 index) {
+    const u32 n = size;
+    u64 row[kMontMaxLimbs] = {};
+    for (u32 i = 0; i < entries; ++i) {
+        const u64 take = mask_equal(i, index);
+#pragma GCC unroll 16
+        for (u32 l = 0; l < n; ++l) row[l] |= table[i][l] & take;
+    }
+    std::memcpy(out, row, n * sizeof(u64));
+}
+
+void select_row(u32 n, u64* out, const u64 (*table)[kMontMaxLimbs], u32 entries, u32 index) {
+    switch (n) {
+        case 8: return select_row(Fixed<8>{}, out, table, entries, index);
+        case 16: return select_row(Fixed<16>{}, out, table, entries, index);
+        default: return select_row<u32>(n, out, table, entries, index);
+    }
 }
 
 }  // namespace
@@ -340,26 +393,20 @@ void mont_exp_secret(MontModulus& ctx, u64* r, const u64* base, const BigNum& e,
                      u32 exponentBits) {
     const u32 n = ctx.limbs;
     if (exponentBits == 0) exponentBits = 1;
-    const u32 w = exponentBits >= 256 ? 5 : exponentBits >= 64 ? 4 : 2;
+    // Four-bit windows: wider ones save products but cost more in the
+    // lookups, which read the whole table every time.
+    const u32 w = exponentBits >= 64 ? 4 : 2;
     const u32 entries = 1u << w;
     ExpWork work;
     mont_to(ctx, work.table[0], BigNum(1));
     std::memcpy(work.table[1], base, n * sizeof(u64));
     for (u32 i = 2; i < entries; ++i) mont_mul(ctx, work.table[i], work.table[i - 1], base);
 
-    auto lookup = [&](u64* out, u32 index) {
-        std::memset(out, 0, n * sizeof(u64));
-        for (u32 i = 0; i < entries; ++i) {
-            const u64 take = mask_equal(i, index);
-            for (u32 l = 0; l < n; ++l) out[l] |= work.table[i][l] & take;
-        }
-    };
-
     const u32 windows = (exponentBits + w - 1) / w;
-    lookup(work.acc, exponent_bits(e, (windows - 1) * w, w));
+    select_row(n, work.acc, work.table, entries, exponent_bits(e, (windows - 1) * w, w));
     for (u32 window = windows - 1; window-- > 0;) {
         for (u32 i = 0; i < w; ++i) mont_sqr(ctx, work.acc, work.acc);
-        lookup(work.factor, exponent_bits(e, window * w, w));
+        select_row(n, work.factor, work.table, entries, exponent_bits(e, window * w, w));
         mont_mul(ctx, work.acc, work.acc, work.factor);
     }
     std::memcpy(r, work.acc, n * sizeof(u64));

@@ -1,0 +1,188 @@
+// RSA with 1024-bit keys, each operation of the library beside OpenSSL's
+// equivalent in the same run: signing with SHA-1, verifying, generating a key
+// pair. After the runs the ratio of the library's rate to OpenSSL's is
+// printed for each pair. Targets: signing at least 1.0, verifying at least
+// 0.8, key generation at least 1.0 (no slower on average).
+//
+// OpenSSL works on a key it has already parsed (EVP_PKEY), while the library
+// decodes the key DER on every call, as its interface requires; the
+// comparison charges that decoding to the library.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pkinova.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kMessage(100, 0x61);
+
+struct KeyPair {
+    Bytes publicDer = Bytes(140);
+    Bytes privateDer = Bytes(611);
+    EVP_PKEY* privateKey = nullptr;  // the same pair, parsed by OpenSSL
+    EVP_PKEY* publicKey = nullptr;
+
+    KeyPair() {
+        uint32_t publicLength = 0, privateLength = 0;
+        Crypt_GenRSAKeyPair("keypair.out", "", publicDer.data(), &publicLength, privateDer.data(),
+                            &privateLength);
+        publicDer.resize(publicLength);
+        privateDer.resize(privateLength);
+        const unsigned char* p = privateDer.data();
+        privateKey = d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(privateDer.size()));
+        p = publicDer.data();
+        publicKey = d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(publicDer.size()));
+    }
+};
+
+const KeyPair& key_pair() {
+    static const KeyPair pair;
+    return pair;
+}
+
+Bytes openssl_signature(EVP_PKEY* key, const Bytes& data) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    Bytes signature(128);
+    size_t length = signature.size();
+    EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, key);
+    EVP_DigestSign(ctx, signature.data(), &length, data.data(), data.size());
+    EVP_MD_CTX_free(ctx);
+    signature.resize(length);
+    return signature;
+}
+
+void pkinova_sign(benchmark::State& state) {
+    const KeyPair& pair = key_pair();
+    uint8_t signature[128];
+    for (auto _ : state) {
+        uint32_t length = 0;
+        if (Crypt_Gen_Signature_By_Prikey(3, pair.privateDer.data(), static_cast<uint32_t>(pair.privateDer.size()),
+                                          kMessage.data(), static_cast<uint32_t>(kMessage.size()), signature,
+                                          &length) != 0) {
+            state.SkipWithError("Crypt_Gen_Signature_By_Prikey failed");
+            break;
+        }
+        benchmark::DoNotOptimize(signature);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void openssl_sign(benchmark::State& state) {
+    const KeyPair& pair = key_pair();
+    for (auto _ : state) {
+        Bytes signature = openssl_signature(pair.privateKey, kMessage);
+        benchmark::DoNotOptimize(signature.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void pkinova_verify(benchmark::State& state) {
+    const KeyPair& pair = key_pair();
+    const Bytes signature = openssl_signature(pair.privateKey, kMessage);
+    for (auto _ : state) {
+        if (Crypt_Ver_Signature(3, pair.publicDer.data(), static_cast<uint32_t>(pair.publicDer.size()),
+                                kMessage.data(), static_cast<uint32_t>(kMessage.size()), signature.data(),
+                                static_cast<uint32_t>(signature.size())) != 0) {
+            state.SkipWithError("Crypt_Ver_Signature failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void openssl_verify(benchmark::State& state) {
+    const KeyPair& pair = key_pair();
+    const Bytes signature = openssl_signature(pair.privateKey, kMessage);
+    for (auto _ : state) {
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, pair.publicKey);
+        const int ok = EVP_DigestVerify(ctx, signature.data(), signature.size(), kMessage.data(), kMessage.size());
+        EVP_MD_CTX_free(ctx);
+        if (ok != 1) {
+            state.SkipWithError("EVP_DigestVerify failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void pkinova_keygen(benchmark::State& state) {
+    uint8_t publicDer[140], privateDer[611];
+    for (auto _ : state) {
+        uint32_t publicLength = 0, privateLength = 0;
+        if (Crypt_GenRSAKeyPair("keypair.out", "", publicDer, &publicLength, privateDer, &privateLength) != 0) {
+            state.SkipWithError("Crypt_GenRSAKeyPair failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void openssl_keygen(benchmark::State& state) {
+    for (auto _ : state) {
+        EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t{1024});
+        if (!key) {
+            state.SkipWithError("EVP_PKEY_Q_keygen failed");
+            break;
+        }
+        EVP_PKEY_free(key);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Key generation time varies with the distance to the next prime: it gets a
+// long minimum time so that the averages settle.
+BENCHMARK(pkinova_sign)->Name("sign_sha1/pkinova");
+BENCHMARK(openssl_sign)->Name("sign_sha1/openssl");
+BENCHMARK(pkinova_verify)->Name("verify_sha1/pkinova");
+BENCHMARK(openssl_verify)->Name("verify_sha1/openssl");
+BENCHMARK(pkinova_keygen)->Name("keygen_1024/pkinova")->MinTime(10.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(openssl_keygen)->Name("keygen_1024/openssl")->MinTime(10.0)->Unit(benchmark::kMillisecond);
+
+// Collects the time per operation of each run, to print the ratios of the
+// pairs once all have run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
+                seconds_per_op_[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void print_ratios() const {
+        std::printf("\nRate of pkinova relative to OpenSSL (higher is better):\n");
+        for (const auto& [name, seconds] : seconds_per_op_) {
+            const std::size_t slash = name.find("/pkinova");
+            if (slash == std::string::npos) continue;
+            const auto openssl = seconds_per_op_.find(name.substr(0, slash) + "/openssl");
+            if (openssl == seconds_per_op_.end()) continue;
+            std::printf("  %-14s %6.2f  (pkinova %.0f/s, OpenSSL %.0f/s)\n", name.substr(0, slash).c_str(),
+                        openssl->second / seconds, 1.0 / seconds, 1.0 / openssl->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> seconds_per_op_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    benchmark::Shutdown();
+    return 0;
+}
