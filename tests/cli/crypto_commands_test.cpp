@@ -1,5 +1,5 @@
-// The digest and encryption commands of the pkinova tool, run as a user
-// would: files in, files and exit statuses out.
+// Key, digest, signature and encryption commands of the pkinova tool, run as
+// a user would: files in, files and exit statuses out.
 #include "cli_runner.h"
 
 namespace {
@@ -85,6 +85,112 @@ TEST_F(CryptoCommands, BadArgumentsAndFailures) {
         EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
         EXPECT_FALSE(exists("out.bin"));
     }
+}
+
+// One key file and its public key for the RSA commands; generating a key
+// pair costs a moment, so each test makes one.
+class RsaCommands : public CryptoCommands {
+protected:
+    void SetUp() override {
+        CryptoCommands::SetUp();
+        const CliResult result = run("genkey --pem ./alice.key alice.pub.pem");
+        ASSERT_EQ(result.status, 0) << result.err;
+        write("message.txt", "pay the bearer on demand\n");
+    }
+};
+
+TEST_F(RsaCommands, GenkeyWritesOwnerOnlyKeyFileAndPublicKey) {
+    EXPECT_EQ(std::filesystem::status(path("alice.key")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(read("alice.pub.pem").rfind("-----BEGIN RSA PUBLIC KEY-----\r\n", 0), 0u);
+    ASSERT_EQ(run("genkey ./bob.key bob.pub.der").status, 0);
+    const std::string der = read("bob.pub.der");
+    ASSERT_EQ(der.size(), 140u);
+    EXPECT_EQ(der.substr(0, 3), "\x30\x81\x89");
+}
+
+TEST_F(RsaCommands, SignAndVerify) {
+    for (const char* alg : {"md2", "md5", "sha1"}) {
+        SCOPED_TRACE(alg);
+        const std::string option = std::string("--alg ") + alg + " ";
+        ASSERT_EQ(run("sign " + option + "./alice.key message.txt message.sig").status, 0);
+        EXPECT_EQ(read("message.sig").size(), 128u);
+        const CliResult valid = run("verify " + option + "alice.pub.pem message.txt message.sig");
+        EXPECT_EQ(valid.status, 0) << valid.err;
+        EXPECT_EQ(valid.out, "signature valid\n");
+    }
+    // The key file itself also serves as a private key given by --prikey.
+    ASSERT_EQ(run("sign --prikey alice.key message.txt by-prikey.sig").status, 0);
+    ASSERT_EQ(run("sign ./alice.key message.txt by-name.sig").status, 0);
+    EXPECT_EQ(read("by-prikey.sig"), read("by-name.sig"));
+
+    write("forged.txt", "pay the bearer twice\n");
+    const CliResult forged = run("verify alice.pub.pem forged.txt by-name.sig");
+    EXPECT_EQ(forged.status, 1);
+    EXPECT_NE(forged.err.find("does not match the data"), std::string::npos) << forged.err;
+    ASSERT_EQ(run("genkey ./bob.key bob.pub.der").status, 0);
+    EXPECT_EQ(run("verify bob.pub.der message.txt by-name.sig").status, 1);
+}
+
+TEST_F(RsaCommands, SealAndOpen) {
+    std::string data(5000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    write("data.bin", data);
+    ASSERT_EQ(run("seal alice.pub.pem data.bin data.env").status, 0);
+    EXPECT_EQ(read("data.env").size(), 128u + 5000 - 5000 % 8 + 8);
+    ASSERT_EQ(run("open ./alice.key data.env by-name.bin").status, 0);
+    EXPECT_EQ(read("by-name.bin"), data);
+    ASSERT_EQ(run("open --prikey alice.key data.env by-prikey.bin").status, 0);
+    EXPECT_EQ(read("by-prikey.bin"), data);
+
+    ASSERT_EQ(run("genkey ./bob.key bob.pub.der").status, 0);
+    const CliResult wrong = run("open ./bob.key data.env out.bin");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("Crypt_Dec_Data failed"), std::string::npos) << wrong.err;
+    EXPECT_FALSE(exists("out.bin"));
+}
+
+TEST_F(RsaCommands, BadArgumentsAndFailures) {
+    // Text that reads as bare Base64 but not as a key.
+    write("garbage.pem", "not a key at all");
+    write("broken.pem", "-----BEGIN RSA PUBLIC KEY-----\r\nAAEC\r\n");
+    struct Row {
+        const char* arguments;
+        int status;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"genkey keypair.db3 out.pub", 2, "reserved key name"},
+        {"genkey keypair.out out.pub", 2, "reserved key name"},
+        {"sign keypair.db1 message.txt out.sig", 2, "reserved key name"},
+        {"sign --alg sha256 ./alice.key message.txt out.sig", 2, "unknown digest"},
+        {"sign ./nobody.key message.txt out.sig", 1, "Crypt_Gen_Signature failed"},
+        {"sign --prikey garbage.pem message.txt out.sig", 1, "Crypt_Gen_Signature_By_Prikey failed"},
+        {"verify garbage.pem message.txt message.txt", 1, "Crypt_Ver_Signature failed"},
+        {"seal garbage.pem message.txt out.env", 1, "Crypt_Enc_Data failed"},
+        {"seal broken.pem message.txt out.env", 1, "neither DER nor PEM"},
+        {"open ./alice.key message.txt out.bin", 1, "Crypt_Dec_Data failed"},
+        {"open keypair.db2 message.txt out.bin", 2, "reserved key name"},
+        {"random 257", 2, "from 1 to 256"},
+        {"random 0", 2, "from 1 to 256"},
+        {"random 12x", 2, "from 1 to 256"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments);
+        const CliResult result = run(row.arguments);
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+        EXPECT_FALSE(exists("out.sig") || exists("out.env") || exists("out.bin") || exists("out.pub"));
+    }
+}
+
+TEST_F(CryptoCommands, RandomPrintsFreshHex) {
+    const CliResult first = run("random 16");
+    const CliResult second = run("random 16");
+    ASSERT_EQ(first.status, 0);
+    ASSERT_EQ(first.out.size(), 33u);
+    EXPECT_EQ(first.out.find_first_not_of("0123456789abcdef"), 32u);
+    EXPECT_NE(first.out, second.out);
 }
 
 }  // namespace
