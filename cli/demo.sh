@@ -37,10 +37,35 @@ printf 'abc' > abc.txt
 [ "$("$pkinova" hash sha1 ca.der | cut -d' ' -f1)" = "$(openssl dgst -sha1 -r ca.der | cut -d' ' -f1)" ] \
     && echo "sha1 of ca.der agrees with openssl dgst"
 
-step "IDEA: encrypt and decrypt under a key kept in a file (never on the command line)"
-echo 00112233445566778899aabbccddeeff > idea.key
-chmod 600 idea.key
+step "IDEA: encrypt and decrypt under a random key kept in a file (never on the command line)"
+(umask 077 && "$pkinova" random 16 > idea.key)
 "$pkinova" encrypt --key-file idea.key ca.der ca.idea
 echo "$(stat -c %s ca.der) bytes in, $(stat -c %s ca.idea) bytes out (padded to whole 8-byte blocks)"
 "$pkinova" decrypt --key-file - ca.idea ca-decrypted.der < idea.key
 cmp ca.der ca-decrypted.der && echo "decrypted: identical to the original"
+
+step "RSA key pair: a key file readable by its owner only, and the public key; openssl checks both"
+"$pkinova" genkey --pem ./alice.key alice.pub.pem
+stat -c '%A %n' alice.key
+openssl rsa -inform DER -in alice.key -check -noout
+openssl rsa -RSAPublicKey_in -in alice.pub.pem -noout -text | head -1
+
+step "signatures: made by pkinova, checked by pkinova and openssl, identical to openssl's own"
+"$pkinova" sign --alg sha1 ./alice.key ca.der ca.sig
+"$pkinova" verify --alg sha1 alice.pub.pem ca.der ca.sig
+openssl rsa -RSAPublicKey_in -in alice.pub.pem -pubout -out alice.spki.pem 2>/dev/null
+openssl dgst -sha1 -verify alice.spki.pem -signature ca.sig ca.der
+openssl rsa -inform DER -in alice.key -out alice.pem 2>/dev/null
+openssl dgst -sha1 -sign alice.pem -out ca.openssl.sig ca.der
+cmp ca.sig ca.openssl.sig && echo "openssl's signature: byte for byte the same"
+cp ca.der altered.der && printf 'x' >> altered.der
+if "$pkinova" verify --alg sha1 alice.pub.pem altered.der ca.sig; then exit 1; fi
+
+step "envelope: sealed for alice's public key, opened with her key file"
+"$pkinova" seal alice.pub.pem ca.der ca.env
+echo "$(stat -c %s ca.der) bytes sealed into $(stat -c %s ca.env) (128-byte key block, then the IDEA text)"
+"$pkinova" open ./alice.key ca.env ca-opened.der
+cmp ca.der ca-opened.der && echo "opened: identical to the original"
+head -c 128 ca.env > key-block.bin
+echo "openssl opens the key block too: a $(openssl pkeyutl -decrypt -keyform DER -inkey alice.key \
+    -in key-block.bin | wc -c)-byte session key"
