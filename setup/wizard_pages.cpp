@@ -63,20 +63,22 @@ void AccountPage::OnInit() {
 }
 
 bool AccountPage::Save() {
-  // The edits are limited to 15 bytes, but a text put in by other means can
-  // be longer: it is refused and the page keeps the focus on it.
+  // The edits limit what is typed, but count characters where the fields
+  // count bytes (a Chinese character takes two), and a text put in by other
+  // means is not limited at all: a longer text is refused with a notice and
+  // the page keeps the focus on it.
   std::string text = window().ItemText(IDC_USER_PASSWORD);
   const bool passwordFits = password_.Assign(text);
   std::fill(text.begin(), text.end(), '\0');
-  if (!passwordFits) {
-    window().FocusItem(IDC_USER_PASSWORD);
-    return false;
-  }
-  if (!userName_.Assign(window().ItemText(IDC_USER_NAME))) {
-    window().FocusItem(IDC_USER_NAME);
-    return false;
-  }
+  if (!passwordFits) return Refuse(IDC_USER_PASSWORD);
+  if (!userName_.Assign(window().ItemText(IDC_USER_NAME))) return Refuse(IDC_USER_NAME);
   return true;
+}
+
+bool AccountPage::Refuse(int id) {
+  window().ShowMessage(kAccountFieldTooLong, kit::kNoticeCaption);
+  window().FocusItem(id);
+  return false;
 }
 
 DestinationPage::DestinationPage() : WizardPage(IDD_DESTINATION_PAGE) {}

@@ -84,6 +84,8 @@ class AccountPage final : public WizardPage {
   const Field& password() const { return password_; }
 
  private:
+  bool Refuse(int id);
+
   Field userName_;
   Field password_;
 };

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace kit {
@@ -71,15 +72,17 @@ class FixedText {
   // Raw access for readers that fill the buffer themselves and then set the
   // length with SetLength (for example a registry query).
   std::span<char, N> buffer() { return bytes_; }
-  // Ends the text at len; false (text left empty) when len leaves no room
-  // for the NUL.
+  // Puts the NUL at len, after a reader has filled len bytes; the text then
+  // ends at its first NUL byte, as a C text would (data stored with its own
+  // NUL reports a length that counts it). False (text left empty) when len
+  // leaves no room for the NUL.
   bool SetLength(std::size_t len) {
     if (len > kCapacity) {
       Clear();
       return false;
     }
-    length_ = len;
-    bytes_[length_] = '\0';
+    bytes_[len] = '\0';
+    length_ = std::char_traits<char>::length(bytes_.data());
     return true;
   }
 

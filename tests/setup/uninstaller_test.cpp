@@ -88,6 +88,8 @@ TEST_F(UninstallTest, AppPathOfHundredBytesOrMoreReadsAsEmpty) {
   };
   const std::vector<Case> cases = {
       {std::string(99, 'a'), std::string(99, 'a') + "\\TessalyCRM\\unabc.bat"},
+      // Stored with its own NUL, as other registry tools write texts.
+      {std::string("D:\0", 3), "D:\\TessalyCRM\\unabc.bat"},
       {std::string(100, 'a'), "\\TessalyCRM\\unabc.bat"},
       {std::string(1024, 'a'), "\\TessalyCRM\\unabc.bat"},
   };

@@ -143,6 +143,7 @@ TEST_F(WizardTest, OverlongAccountFieldKeepsThePage) {
     frame.OnNext();
     EXPECT_EQ(frame.current(), 2) << id;
     EXPECT_EQ(account.focused, id);
+    EXPECT_EQ(account.messages.back().text, setup::kAccountFieldTooLong);
     frame.OnBack();
     EXPECT_EQ(frame.current(), 2) << "Back also saves first";
   }
