@@ -160,15 +160,21 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // Names are "operation/library[/options]".
     void print_ratios() const {
-        std::printf("\nRate of pkinova relative to OpenSSL (higher is better):\n");
+        std::map<std::string, std::map<std::string, double>> byOperation;
         for (const auto& [name, seconds] : seconds_per_op_) {
-            const std::size_t slash = name.find("/pkinova");
-            if (slash == std::string::npos) continue;
-            const auto openssl = seconds_per_op_.find(name.substr(0, slash) + "/openssl");
-            if (openssl == seconds_per_op_.end()) continue;
-            std::printf("  %-14s %6.2f  (pkinova %.0f/s, OpenSSL %.0f/s)\n", name.substr(0, slash).c_str(),
-                        openssl->second / seconds, 1.0 / seconds, 1.0 / openssl->second);
+            const std::size_t first = name.find('/');
+            const std::size_t second = name.find('/', first + 1);
+            byOperation[name.substr(0, first)][name.substr(first + 1, second - first - 1)] = seconds;
+        }
+        std::printf("\nRate of pkinova relative to OpenSSL, CPU time (higher is better):\n");
+        for (const auto& [operation, libraries] : byOperation) {
+            const auto ours = libraries.find("pkinova");
+            const auto theirs = libraries.find("openssl");
+            if (ours == libraries.end() || theirs == libraries.end()) continue;
+            std::printf("  %-14s %6.2f  (pkinova %.1f/s, OpenSSL %.1f/s)\n", operation.c_str(),
+                        theirs->second / ours->second, 1.0 / ours->second, 1.0 / theirs->second);
         }
     }
 

@@ -10,6 +10,7 @@
 #include <x86intrin.h>
 #endif
 
+#include "crypto/montgomery_mulx.h"
 #include "crypto/secure_wipe.h"
 
 namespace {
@@ -206,7 +207,7 @@ void sqr_fixed(u64* r, const u64* a, const u64* m, u64 m0inv, u64* scratch) {
 MulKernel fixed_mul_kernel(u32 n) {
     switch (n) {
         case 4: return &mul_fixed<4>;
-        case 8: return &mul_fixed<8>;
+        case 8: return mulx_available() ? &mont_mul8_mulx : &mul_fixed<8>;
         case 16: return &mul_fixed<16>;
         default: return nullptr;
     }
@@ -323,6 +324,11 @@ void mont_mul(MontModulus& ctx, u64* r, const u64* a, const u64* b) {
 }
 
 void mont_sqr(MontModulus& ctx, u64* r, const u64* a) {
+    // The MULX product is faster than the portable squaring.
+    if (ctx.limbs == kMulxLimbs && mulx_available()) {
+        mont_mul8_mulx(r, a, a, ctx.m, ctx.m0inv, ctx.scratch);
+        return;
+    }
     if (SqrKernel kernel = fixed_sqr_kernel(ctx.limbs)) {
         kernel(r, a, ctx.m, ctx.m0inv, ctx.scratch);
     } else {
