@@ -258,6 +258,7 @@ TEST_P(FailedInstallTest, IsReportedAndTheWizardCanBeLeftOrRetried) {
   EXPECT_TRUE(BackEnabled());
   EXPECT_TRUE(executor.started.empty());
   EXPECT_TRUE(links.saved.empty());
+  EXPECT_EQ(setup::FindInstallRecord(registry), -1) << "nothing was installed, so nothing is recorded";
 
   frame.OnNext();
   EXPECT_TRUE(engine.installing()) << "Next tries again";
@@ -274,6 +275,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LibraryMissing", setup::Unpacker::LoadStatus::kLibraryMissing, setup::kUnpackLibraryMissing},
         FailureCase{"EntryMissing", setup::Unpacker::LoadStatus::kEntryMissing, setup::kUnpackEntryMissing}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WizardTest, FailedTemplateIsNamedAndTheRecordStays) {
+  unpacker.archives["TessalyCRM.dl_"].erase("TessalyCRM\\abc.bat.stp");
+  GoToSummary();
+  frame.OnNext();
+  FinishWorker();
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].text, std::string(setup::kConfigFileFailed) + "C:\\TessalyCRM\\abc.bat.stp");
+  EXPECT_EQ(setup::FindInstallRecord(registry), 0) << "the unpacked application is recorded for UnInstall";
+  EXPECT_FALSE(engine.installing());
+}
 
 TEST_F(WizardTest, StatusMessageFromTheUnpackingLibrary) {
   frame.OnStatusText("42%");
