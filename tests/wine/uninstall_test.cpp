@@ -17,14 +17,21 @@ constexpr const char* kOtherProduct = "SoftWare\\Quorvane\\OtherProduct";
 class UninstallTest : public KitTest {
  protected:
   UninstallTest() : menu(StartMenuEntries(driver)) {
-    driver.RegSet(kRecordKey, "AppPath", "E:");
+    fs::create_directories(session.Host("E:\\TessalyCRM"));
+    fs::copy_file(Paths::Uninstall(), session.Host("E:\\TessalyCRM\\UnInstall.exe"));
+    LeaveInstallation("E:");
+  }
+
+  // What Setup leaves on drive E:, with "AppPath" stored as given.
+  void LeaveInstallation(const std::string& appPath) {
+    driver.RegSet(kRecordKey, "AppPath", appPath);
     driver.RegSet(kRecordKey, "UserName", "admin");
     driver.RegSet(kRecordKey, "UserPWD", "secret");
     driver.RegSet(kRecordKey, "Version", "2.0");
     driver.RegSet(kOtherProduct, "Version", "1.0");
     const TemplateFile& unabc = Templates()[3];
     WriteFile(session.Host("E:" + unabc.path), Expanded(unabc.content, "E:"));
-    fs::copy_file(Paths::Uninstall(), session.Host("E:\\TessalyCRM\\UnInstall.exe"));
+    fs::remove(session.Host("E:\\TessalyCRM\\unabc.ran"));
     WriteFile(session.Host(kLibraryFile), PlaceholderLibrary());
     WriteFile(session.Host(menu.shortcut), "shortcut");
     WriteFile(session.Host(menu.folder + "\\notes.txt"), "put here by the user");
@@ -40,24 +47,30 @@ class UninstallTest : public KitTest {
 };
 
 TEST_F(UninstallTest, KeepsTheMakerKeyAndTheUsersFiles) {
-  long long pid = StartUninstaller();
-  Window dialog = driver.WaitWindow(pid, Gbk(kUninstallTitle), 30000);
-  ASSERT_NE(dialog, 0);
-  ASSERT_EQ(driver.Click(dialog, 1), "");
-  auto done = driver.WaitMessageBox(pid, Gbk(kNotice), 30000);
-  ASSERT_TRUE(done.has_value());
-  EXPECT_EQ(Utf8(done->text), kRemoved);
-  ASSERT_EQ(driver.Click(done->window, 1), "");
-  EXPECT_TRUE(driver.ExitCode(pid, 15000).has_value());
+  // "AppPath" as Setup stores it, and with a terminating NUL as other tools
+  // (and RegSetValueExA, given a NUL after the text) store it.
+  for (const std::string& appPath : {std::string("E:"), std::string("E:", 3)}) {
+    SCOPED_TRACE("AppPath of " + std::to_string(appPath.size()) + " bytes");
+    LeaveInstallation(appPath);
+    long long pid = StartUninstaller();
+    Window dialog = driver.WaitWindow(pid, Gbk(kUninstallTitle), 30000);
+    ASSERT_NE(dialog, 0);
+    ASSERT_EQ(driver.Click(dialog, 1), "");
+    auto done = driver.WaitMessageBox(pid, Gbk(kNotice), 30000);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(Utf8(done->text), kRemoved);
+    ASSERT_EQ(driver.Click(done->window, 1), "");
+    EXPECT_TRUE(driver.ExitCode(pid, 15000).has_value());
 
-  EXPECT_TRUE(Eventually([&] { return Exists("E:\\TessalyCRM\\unabc.ran"); }, 30000))
-      << "unabc.bat did not run";
-  EXPECT_FALSE(Exists(kLibraryFile));
-  EXPECT_FALSE(driver.RegHasKey(kRecordKey));
-  EXPECT_TRUE(driver.RegHasKey(kMakerKey));
-  EXPECT_TRUE(driver.RegGet(kOtherProduct, "Version").has_value());
-  EXPECT_FALSE(Exists(menu.shortcut));
-  EXPECT_TRUE(Exists(menu.folder + "\\notes.txt"));
+    EXPECT_TRUE(Eventually([&] { return Exists("E:\\TessalyCRM\\unabc.ran"); }, 30000))
+        << "unabc.bat did not run";
+    EXPECT_FALSE(Exists(kLibraryFile));
+    EXPECT_FALSE(driver.RegHasKey(kRecordKey));
+    EXPECT_TRUE(driver.RegHasKey(kMakerKey));
+    EXPECT_TRUE(driver.RegGet(kOtherProduct, "Version").has_value());
+    EXPECT_FALSE(Exists(menu.shortcut));
+    EXPECT_TRUE(Exists(menu.folder + "\\notes.txt"));
+  }
 }
 
 TEST_F(UninstallTest, CancelEscapeAndTheCloseBoxChangeNothing) {

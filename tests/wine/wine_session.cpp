@@ -128,6 +128,17 @@ void MakeBasePrefix(const fs::path& folder) {
     for (const char* name : {"宋体", "SimSun"})
       driver.RegSet(kFontSubstitutes, Gbk(name), "WenQuanYi Zen Hei");
   }
+  // A virtual desktop, so that Wine draws the windows' frames and captions
+  // and the screenshots show them.
+  for (auto args : {std::vector<std::string>{"HKCU\\Software\\Wine\\Explorer", "/v", "Desktop",
+                                             "/d", "Default"},
+                    std::vector<std::string>{"HKCU\\Software\\Wine\\Explorer\\Desktops", "/v",
+                                             "Default", "/d", "1024x768"}}) {
+    args.insert(args.begin(), {WINE_SUITE_WINE, "reg", "add"});
+    args.push_back("/f");
+    if (Run(args, environment, folder / "wine.log") != 0)
+      throw std::runtime_error("cannot set up the virtual desktop");
+  }
   // The server writes the registry to disk when it ends.
   Run({WINE_SUITE_WINESERVER, "-w"}, environment);
 }
@@ -183,7 +194,9 @@ void PrepareBasePrefix() {
   FileLock lock(Paths::Work() / "base.lock");
   MakeLocale();
   fs::path ready = BaseFolder() / "ready";
-  std::string stamp = WineVersion() + Paths::WinDriver().string();
+  // A base prefix is reused while Wine and the way it is made stay the same.
+  static constexpr const char* kRecipe = "locale zh_CN.UTF-8, fonts, virtual desktop 1024x768\n";
+  std::string stamp = WineVersion() + kRecipe;
   if (fs::exists(ready) && ReadFile(ready) == stamp) return;
   fs::remove_all(BaseFolder());
   fs::create_directories(BaseFolder());

@@ -85,25 +85,37 @@ TEST_F(WizardTest, AccountFieldsHoldAtMostFifteenAnsiCharacters) {
     EXPECT_EQ(driver.Text(frame, id), std::string(15, 'a')) << "edit " << id;
   }
 
-  // Eight Chinese characters are sixteen ANSI bytes: either the edit stops
-  // at fifteen bytes or the page refuses to be left.
-  driver.SetText(frame, ids::kUserName, "");
-  driver.Type(frame, ids::kUserName, Gbk("一二三四五六七八"));
-  if (driver.Text(frame, ids::kUserName).size() > 15) {
+  // Leaving the page with an over-long field is refused; a notice may say
+  // why, and is dismissed here.
+  auto refusedToLeave = [&] {
     wizard.Click(ids::kNext);
     driver.Sync(frame);
-    EXPECT_EQ(wizard.Page(), 2) << "a 16-byte user name was accepted";
+    bool stayed = wizard.Page() == 2;
+    for (auto& [window, caption] : driver.Windows(wizard.pid())) {
+      if (window == frame) continue;
+      EXPECT_EQ(driver.Click(window, 1), "") << Utf8(caption);
+      EXPECT_TRUE(driver.WaitGone(window, 10000));
+    }
+    return stayed;
+  };
+
+  // Eight Chinese characters are sixteen ANSI bytes: either the edit stops
+  // at fifteen bytes or the page cannot be left.
+  driver.SetText(frame, ids::kUserName, "");
+  driver.Type(frame, ids::kUserName, Gbk("一二三四五六七八"));
+  if (driver.Text(frame, ids::kUserName).size() > 15)
+    EXPECT_TRUE(refusedToLeave()) << "a 16-byte user name was accepted";
+
+  // So does a text beyond the limit that a program put into an edit.
+  for (int id : {ids::kUserName, ids::kPassword}) {
+    driver.SetText(frame, ids::kUserName, "");
+    driver.SetText(frame, ids::kPassword, "");
+    driver.SetText(frame, id, std::string(16, 'n'));
+    EXPECT_TRUE(refusedToLeave()) << "edit " << id;
   }
 
-  // A text beyond the limit that reached the edit anyway keeps the page, and
-  // nothing but the frame is shown.
-  driver.SetText(frame, ids::kUserName, std::string(16, 'n'));
-  wizard.Click(ids::kNext);
-  driver.Sync(frame);
-  EXPECT_EQ(wizard.Page(), 2);
-  EXPECT_EQ(driver.Windows(wizard.pid()).size(), 1u);
-
   driver.SetText(frame, ids::kUserName, Gbk("管理员"));
+  driver.SetText(frame, ids::kPassword, "");
   wizard.Click(ids::kNext);
   EXPECT_TRUE(wizard.WaitPage(3));
   ExitWithoutRecord(wizard);

@@ -115,12 +115,16 @@ Reply RegGet(Request& request) {
 }
 
 // reg-set <key> <value> <bytes>: a REG_SZ value holding exactly those bytes.
+// RegSetValueExA (as NT does) counts in a terminating NUL of its own when
+// the byte after the data is zero, so the data is handed over followed by a
+// non-zero byte.
 Reply RegSet(Request& request) {
   Key key(request.Text(), KEY_WRITE, true);
   std::string name = request.Text();
   std::string data = request.Text();
+  std::string buffer = data + '\x01';
   if (RegSetValueExA(Require(key), name.c_str(), 0, REG_SZ,
-                     reinterpret_cast<const BYTE*>(data.data()),
+                     reinterpret_cast<const BYTE*>(buffer.data()),
                      static_cast<DWORD>(data.size())) != ERROR_SUCCESS)
     throw Failure{"cannot set value"};
   return Reply();

@@ -231,18 +231,31 @@ Reply Select(Request& request) {
   return Reply();
 }
 
-// items <hwnd> <id>: the selected index, the count and every entry of a combo box.
+// items <hwnd> <id>: the selected index, the count and every entry of a combo
+// box. Entries are read as UTF-16 and converted here: Wine does not carry the
+// ANSI form of CB_GETLBTEXT across processes.
 Reply Items(Request& request) {
   HWND combo = ControlArgs(request);
   LRESULT count = Send(combo, CB_GETCOUNT, 0, 0);
   Reply reply;
   reply.Number(Send(combo, CB_GETCURSEL, 0, 0)).Number(count);
   for (LRESULT i = 0; i < count; ++i) {
-    LRESULT length = Send(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-    std::string text(static_cast<size_t>(length) * 2 + 2, '\0');
-    LRESULT copied =
-        Send(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(copied < 0 ? 0 : static_cast<size_t>(copied));
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0, SMTO_ABORTIFHUNG,
+                             kSendTimeoutMs, &length))
+      throw Failure{"window does not answer"};
+    std::wstring wide(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                             reinterpret_cast<LPARAM>(wide.data()), SMTO_ABORTIFHUNG,
+                             kSendTimeoutMs, &copied))
+      throw Failure{"window does not answer"};
+    wide.resize(static_cast<LRESULT>(copied) < 0 ? 0 : copied);
+    int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string text(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+                        nullptr, nullptr);
     reply.Text(text);
   }
   return reply;
