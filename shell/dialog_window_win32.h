@@ -34,7 +34,7 @@ class Win32Dialog : public Base {
   void CheckItem(int id, bool on) override { CheckDlgButton(hwnd_, id, on ? BST_CHECKED : BST_UNCHECKED); }
   void LimitItemText(int id, int bytes) override { SendDlgItemMessageA(hwnd_, id, EM_LIMITTEXT, bytes, 0); }
   void FocusItem(int id) override {
-    SendMessageA(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hwnd_, id)), TRUE);
+    SetFocus(GetDlgItem(hwnd_, id));
   }
 
   void InsertListItem(int id, int index, const char* text) override {
