@@ -74,7 +74,8 @@ TEST_F(InstallTest, InstallsOnDriveEAndUninstallsAgain) {
   driver.SysCommand(frame, kCloseCommand);
   driver.Key(frame, kEscapeKey);
   driver.Sync(frame);
-  EXPECT_FALSE(driver.ExitCode(wizard.pid(), 0).has_value()) << "the wizard was left while installing";
+  EXPECT_TRUE(driver.State(frame, -1).has_value()) << "the wizard was left while installing";
+  EXPECT_FALSE(driver.ExitCode(wizard.pid(), 0).has_value());
 
   // Completion: Start-menu entries, relabelled Exit, status, restart notice.
   fs::remove(session.Host(WineSession::kHoldFile));

@@ -103,8 +103,9 @@ TEST_F(WizardTest, AccountFieldsHoldAtMostFifteenAnsiCharacters) {
   // at fifteen bytes or the page cannot be left.
   driver.SetText(frame, ids::kUserName, "");
   driver.Type(frame, ids::kUserName, Gbk("一二三四五六七八"));
-  if (driver.Text(frame, ids::kUserName).size() > 15)
+  if (driver.Text(frame, ids::kUserName).size() > 15) {
     EXPECT_TRUE(refusedToLeave()) << "a 16-byte user name was accepted";
+  }
 
   // So does a text beyond the limit that a program put into an edit.
   for (int id : {ids::kUserName, ids::kPassword}) {
