@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -140,21 +141,27 @@ void openssl_keygen(benchmark::State& state) {
 
 // Key generation time varies with the distance to the next prime: it gets a
 // long minimum time so that the averages settle.
-BENCHMARK(pkinova_sign)->Name("sign_sha1/pkinova");
-BENCHMARK(openssl_sign)->Name("sign_sha1/openssl");
-BENCHMARK(pkinova_verify)->Name("verify_sha1/pkinova");
-BENCHMARK(openssl_verify)->Name("verify_sha1/openssl");
-BENCHMARK(pkinova_keygen)->Name("keygen_1024/pkinova")->MinTime(10.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(openssl_keygen)->Name("keygen_1024/openssl")->MinTime(10.0)->Unit(benchmark::kMillisecond);
+constexpr int kRepetitions = 9;
+BENCHMARK(pkinova_sign)->Name("sign_sha1/pkinova")->Repetitions(kRepetitions)->MinTime(0.3);
+BENCHMARK(openssl_sign)->Name("sign_sha1/openssl")->Repetitions(kRepetitions)->MinTime(0.3);
+BENCHMARK(pkinova_verify)->Name("verify_sha1/pkinova")->Repetitions(kRepetitions)->MinTime(0.3);
+BENCHMARK(openssl_verify)->Name("verify_sha1/openssl")->Repetitions(kRepetitions)->MinTime(0.3);
+// Key generation time varies with the distance to the next prime: long runs
+// let the averages settle.
+BENCHMARK(pkinova_keygen)->Name("keygen_1024/pkinova")->Repetitions(kRepetitions)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(openssl_keygen)->Name("keygen_1024/openssl")->Repetitions(kRepetitions)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
-// Collects the time per operation of each run, to print the ratios of the
-// pairs once all have run.
+// Collects the CPU time per operation of each repetition, to print the
+// ratios of the medians of the pairs once all have run. CPU time, and
+// repetitions interleaved at random, keep the ratios steady on a machine
+// that other work shares.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-                seconds_per_op_[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+                samples_[run.run_name.str()].push_back(run.cpu_accumulated_time /
+                                                       static_cast<double>(run.iterations));
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -163,7 +170,8 @@ public:
     // Names are "operation/library[/options]".
     void print_ratios() const {
         std::map<std::string, std::map<std::string, double>> byOperation;
-        for (const auto& [name, seconds] : seconds_per_op_) {
+        for (const auto& [name, runs] : samples_) {
+            const double seconds = median(runs);
             const std::size_t first = name.find('/');
             const std::size_t second = name.find('/', first + 1);
             byOperation[name.substr(0, first)][name.substr(first + 1, second - first - 1)] = seconds;
@@ -179,13 +187,25 @@ public:
     }
 
 private:
-    std::map<std::string, double> seconds_per_op_;
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    // CPU seconds per operation of every repetition, by benchmark.
+    std::map<std::string, std::vector<double>> samples_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the different benchmarks take turns at random, so that
+    // a busy spell of the machine does not fall on one side of a pair.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();

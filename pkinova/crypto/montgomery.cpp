@@ -391,31 +391,88 @@ void mont_from(MontModulus& ctx, BigNum& r, const u64* a) {
     secure_wipe(value, sizeof value);
 }
 
-// Fixed windows of w bits from the top: w squarings, then one product with
-// the table entry base^window fetched by reading every entry under a mask,
-// so neither the sequence of operations nor the memory touched depends on
-// the exponent.
+namespace {
+
+// One exponentiation by fixed windows, split into steps so that several
+// independent ones can run in lockstep.
+class FixedWindowPower {
+public:
+    FixedWindowPower(MontModulus& ctx, const u64* base, const BigNum& e, u32 width)
+        : ctx_(ctx), base_(base), e_(e) {
+        if (width == 0) width = 1;
+        // Four-bit windows: wider ones save products but cost more in the
+        // lookups, which read the whole table every time.
+        w_ = width >= 64 ? 4 : 2;
+        windows_ = (width + w_ - 1) / w_;
+    }
+
+    u32 windows() const { return windows_; }
+    u32 window_bits() const { return w_; }
+    u32 entries() const { return 1u << w_; }
+
+    // table[i] = base^i, in Montgomery form; one product per call from i = 2.
+    void start_table() {
+        mont_to(ctx_, work_.table[0], BigNum(1));
+        std::memcpy(work_.table[1], base_, ctx_.limbs * sizeof(u64));
+    }
+    void table_entry(u32 i) { mont_mul(ctx_, work_.table[i], work_.table[i - 1], base_); }
+
+    // acc = base^(window value), fetched by reading every entry under a mask.
+    void select(u64* out, u32 window) {
+        select_row(ctx_.limbs, out, work_.table, entries(), exponent_bits(e_, window * w_, w_));
+    }
+    void first_window() { select(work_.acc, windows_ - 1); }
+    void square() { mont_sqr(ctx_, work_.acc, work_.acc); }
+    void multiply_window(u32 window) {
+        select(work_.factor, window);
+        mont_mul(ctx_, work_.acc, work_.acc, work_.factor);
+    }
+    void result(u64* r) const { std::memcpy(r, work_.acc, ctx_.limbs * sizeof(u64)); }
+
+private:
+    MontModulus& ctx_;
+    const u64* base_;
+    const BigNum& e_;
+    u32 w_ = 4;
+    u32 windows_ = 1;
+    ExpWork work_;
+};
+
+// Runs the powers in lockstep: the same sequence of squarings, lookups and
+// products for each, step by step. Independent powers overlap in the
+// processor's pipeline; the sequence depends on the window count alone.
+template <std::size_t K>
+void run_in_lockstep(std::array<FixedWindowPower*, K> powers) {
+    for (FixedWindowPower* power : powers) power->start_table();
+    for (u32 i = 2; i < powers[0]->entries(); ++i) {
+        for (FixedWindowPower* power : powers) power->table_entry(i);
+    }
+    for (FixedWindowPower* power : powers) power->first_window();
+    for (u32 window = powers[0]->windows() - 1; window-- > 0;) {
+        for (u32 i = 0; i < powers[0]->window_bits(); ++i) {
+            for (FixedWindowPower* power : powers) power->square();
+        }
+        for (FixedWindowPower* power : powers) power->multiply_window(window);
+    }
+}
+
+}  // namespace
+
 void mont_exp_secret(MontModulus& ctx, u64* r, const u64* base, const BigNum& e,
                      u32 exponentBits) {
-    const u32 n = ctx.limbs;
-    if (exponentBits == 0) exponentBits = 1;
-    // Four-bit windows: wider ones save products but cost more in the
-    // lookups, which read the whole table every time.
-    const u32 w = exponentBits >= 64 ? 4 : 2;
-    const u32 entries = 1u << w;
-    ExpWork work;
-    mont_to(ctx, work.table[0], BigNum(1));
-    std::memcpy(work.table[1], base, n * sizeof(u64));
-    for (u32 i = 2; i < entries; ++i) mont_mul(ctx, work.table[i], work.table[i - 1], base);
+    FixedWindowPower power(ctx, base, e, exponentBits);
+    run_in_lockstep<1>({&power});
+    power.result(r);
+}
 
-    const u32 windows = (exponentBits + w - 1) / w;
-    select_row(n, work.acc, work.table, entries, exponent_bits(e, (windows - 1) * w, w));
-    for (u32 window = windows - 1; window-- > 0;) {
-        for (u32 i = 0; i < w; ++i) mont_sqr(ctx, work.acc, work.acc);
-        select_row(n, work.factor, work.table, entries, exponent_bits(e, window * w, w));
-        mont_mul(ctx, work.acc, work.acc, work.factor);
-    }
-    std::memcpy(r, work.acc, n * sizeof(u64));
+void mont_exp_secret_pair(MontModulus& ctx1, u64* r1, const u64* base1, const BigNum& e1,
+                          MontModulus& ctx2, u64* r2, const u64* base2, const BigNum& e2,
+                          u32 exponentBits) {
+    FixedWindowPower first(ctx1, base1, e1, exponentBits);
+    FixedWindowPower second(ctx2, base2, e2, exponentBits);
+    run_in_lockstep<2>({&first, &second});
+    first.result(r1);
+    second.result(r2);
 }
 
 // Sliding windows: runs of zero bits cost one squaring each, and every

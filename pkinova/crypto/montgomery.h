@@ -53,6 +53,13 @@ void mont_from(MontModulus& ctx, BigNum& r, const u64* a);
 // windows with a constant-time table lookup; the public form uses sliding
 // windows over e's own length.
 void mont_exp_secret(MontModulus& ctx, u64* r, const u64* base, const BigNum& e, u32 exponentBits);
+
+// Two secret-exponent powers modulo different moduli, computed in lockstep
+// (the halves of a CRT private operation): the processor overlaps the
+// products of one with those of the other. Both scan exponentBits bits.
+void mont_exp_secret_pair(MontModulus& ctx1, u64* r1, const u64* base1, const BigNum& e1,
+                          MontModulus& ctx2, u64* r2, const u64* base2, const BigNum& e2,
+                          u32 exponentBits);
 void mont_exp_public(MontModulus& ctx, u64* r, const u64* base, const BigNum& e);
 
 // Fermat test to base 2: whether 2^a mod a = 2, for an odd a above 1 of at

@@ -40,14 +40,11 @@ void public_power(BigNum& m, const BigNum& c, const BigNum& e, const BigNum& n) 
     secure_wipe(x, sizeof x);
 }
 
-// x^d mod p for a secret prime p and exponent d, in constant time. The
-// result stays in Montgomery form modulo p.
-void secret_power(MontModulus& ctx, u64* result, const BigNum& x, const BigNum& d) {
-    mont_to(ctx, result, x);
-    // Every exponent bit position up to the modulus's width is scanned, so
-    // that the time does not depend on the length of d.
-    const u32 width = 64 * (d.size() > ctx.limbs ? d.size() : ctx.limbs);
-    mont_exp_secret(ctx, result, result, d, width);
+// The exponent width the private powers scan: every bit position up to the
+// modulus's width (or the exponent's, for a record whose exponent is wider),
+// so that the time does not depend on the length of the exponent.
+u32 exponent_width(const MontModulus& ctx, const BigNum& d) {
+    return 64 * (d.size() > ctx.limbs ? d.size() : ctx.limbs);
 }
 
 // The CRT values of the record and the working values of one private
@@ -107,8 +104,18 @@ u32 Rsa_Private_Block(u8* output, u32* outputLength, const u8* input, u32 inputL
         return kRsaDataError;
     }
 
-    secret_power(w.modP, w.mP, c, w.dP);
-    secret_power(w.modQ, w.mQ, c, w.dQ);
+    // mP = c^dP mod p and mQ = c^dQ mod q, in Montgomery form; the two
+    // powers of a key with primes of equal size run side by side.
+    mont_to(w.modP, w.mP, c);
+    mont_to(w.modQ, w.mQ, c);
+    const u32 widthP = exponent_width(w.modP, w.dP);
+    const u32 widthQ = exponent_width(w.modQ, w.dQ);
+    if (widthP == widthQ) {
+        mont_exp_secret_pair(w.modP, w.mP, w.mP, w.dP, w.modQ, w.mQ, w.mQ, w.dQ, widthP);
+    } else {
+        mont_exp_secret(w.modP, w.mP, w.mP, w.dP, widthP);
+        mont_exp_secret(w.modQ, w.mQ, w.mQ, w.dQ, widthQ);
+    }
     mont_from(w.modQ, w.mQValue, w.mQ);
 
     // (mP - mQ) R mod p, then times qInv R, out of Montgomery form: h.
