@@ -78,6 +78,9 @@ extern "C" PKINOVA_API uint32_t Crypt_Enc_Data(const uint8_t* input, uint32_t in
                              &recipient, process_random_pool()) != kRsaOk) {
         return 1;
     }
+    // The opening side always takes 128 bytes as the key block: an envelope
+    // sealed for a shorter key could never be opened again, so none is made.
+    if (key_block_length != kKeyBlockLength) return 1;
     // The whole envelope's length must itself be a 32-bit length.
     if (inputLength > 0xFFFFFFFFu - kIdeaBlockLength - key_block_length) return 1;
 

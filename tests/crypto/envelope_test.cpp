@@ -114,8 +114,13 @@ TEST_F(Envelope, EverySealTakesAFreshSessionKey) {
 
 TEST_F(Envelope, SealRefusesKeysThatDoNotDecode) {
     const Bytes data = pattern(16);
-    const Bytes bad_keys[] = {{}, {0x30, 0x00}, {0x02, 0x01, 0x05}, Bytes(recipient_->public_der.begin(),
-                                                                          recipient_->public_der.end() - 1)};
+    // A 512-bit key decodes, but its 64-byte key block would leave an
+    // envelope that no opening function can read.
+    Bytes short_key = {0x30, 0x48, 0x02, 0x41, 0x00, 0xC1};
+    short_key.resize(short_key.size() + 63, 0x5B);
+    short_key.insert(short_key.end(), {0x02, 0x03, 0x01, 0x00, 0x01});
+    const Bytes bad_keys[] = {{}, {0x30, 0x00}, {0x02, 0x01, 0x05},
+                              Bytes(recipient_->public_der.begin(), recipient_->public_der.end() - 1), short_key};
     for (const Bytes& key : bad_keys) {
         Bytes envelope(200, 0xEE);
         uint32_t length = 77;
