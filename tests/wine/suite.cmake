@@ -1,8 +1,10 @@
 # End-to-end tests of Setup.exe and UnInstall.exe under Wine (label "wine").
 # Registered when the Windows programs are cross-built (KIT_WINDOWS_DIR) and
-# Wine and an X server for tests are installed. Every test runs in a
-# throwaway copy of a base prefix that the fixture test wine.prefix prepares
-# once; screenshots of the windows go to <build>/wine-screenshots.
+# Wine and the xvfb package are installed. Each test process starts its own
+# Xvfb with -displayfd, which picks a free display itself, so tests may run
+# in parallel. Every test runs in a throwaway copy of a base prefix that the
+# fixture test wine.prefix prepares once (<build>/wine-work); screenshots of
+# the windows go to <build>/wine-screenshots.
 
 set(WINE_SUITE_WINDOWS_DIR "${KIT_WINDOWS_DIR}" CACHE PATH
   "Folder of the Windows build whose programs the Wine suite tries")
