@@ -70,9 +70,17 @@ class Win32Key final : public RegistryKey {
   Win32Key& operator=(const Win32Key&) = delete;
 
   bool SetText(const char* name, std::string_view text) override {
-    if (text.size() > std::numeric_limits<DWORD>::max()) return false;
-    return RegSetValueExA(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                          static_cast<DWORD>(text.size())) == ERROR_SUCCESS;
+    if (text.size() >= std::numeric_limits<DWORD>::max()) return false;
+    // The ANSI call takes a NUL that directly follows the data as part of a
+    // text whose length "forgot" it. The data is handed over from a copy
+    // that ends in a non-NUL guard byte, so exactly the text is stored.
+    std::string data;
+    data.reserve(text.size() + 1);
+    data.append(text).push_back('\x01');
+    const bool stored = RegSetValueExA(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                                       static_cast<DWORD>(text.size())) == ERROR_SUCCESS;
+    SecureZeroMemory(data.data(), data.size());
+    return stored;
   }
 
   std::optional<std::size_t> Query(const char* name, std::span<char> buffer) override {
