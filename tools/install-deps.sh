@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
     # Windows programs, built with mingw-w64 and tried under Wine
     g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 xvfb xauth x11-utils
-    fonts-wqy-zenhei imagemagick locales
+    fonts-wqy-zenhei imagemagick locales zlib1g-dev
 )
 
 missing=()

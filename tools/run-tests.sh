@@ -27,6 +27,6 @@ for target in build-fuzz/fuzz/fuzz_*; do
 done
 
 echo "== release build (build): all suites"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPKINOVA_WERROR=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPKINOVA_WERROR=ON -DKIT_REQUIRE_WINE=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"

@@ -6,6 +6,7 @@
 # fixture test wine.prefix prepares once (<build>/wine-work); screenshots of
 # the windows go to <build>/wine-screenshots.
 
+option(KIT_REQUIRE_WINE "Fail the configuration when the Wine suite cannot be registered" OFF)
 set(WINE_SUITE_WINDOWS_DIR "${KIT_WINDOWS_DIR}" CACHE PATH
   "Folder of the Windows build whose programs the Wine suite tries")
 find_program(WINE_SUITE_WINE NAMES wine64 wine PATHS /usr/lib/wine)
@@ -19,8 +20,12 @@ find_package(ZLIB)
 if(NOT WINE_SUITE_WINDOWS_DIR OR NOT WINE_SUITE_WINE OR NOT WINE_SUITE_WINESERVER
    OR NOT WINE_SUITE_XVFB_RUN OR NOT WINE_SUITE_XVFB OR NOT WINE_SUITE_IMPORT
    OR NOT WINE_SUITE_LOCALEDEF OR NOT ZLIB_FOUND)
-  message(STATUS "Wine suite not registered: needs the Windows build, wine64, xvfb, "
-                 "imagemagick, localedef and zlib")
+  set(wine_suite_missing "Wine suite not registered: needs the Windows build, wine64, xvfb, "
+                         "imagemagick, localedef and zlib")
+  if(KIT_REQUIRE_WINE)
+    message(FATAL_ERROR ${wine_suite_missing})
+  endif()
+  message(STATUS ${wine_suite_missing})
   return()
 endif()
 
