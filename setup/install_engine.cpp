@@ -150,8 +150,10 @@ void InstallEngine::FinishInstall(WizardFrame& frame, const InstallResult& resul
 
   // The installation did not complete: say why, and give the wizard back so
   // that the user can leave it, or put things right and press Next again.
-  // The record written at the start stays, as it does whenever unpacking
-  // goes wrong.
+  // When nothing was unpacked, nothing is installed either: the record
+  // written at the start goes again, so that a later run of Setup is not
+  // stopped by an installation that does not exist.
+  if (result.outcome != InstallOutcome::kFileFailed) RemoveInstallRecord(services_.registry);
   frame.SetStatus(kInstallFailed);
   std::string message;
   switch (result.outcome) {

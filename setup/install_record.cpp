@@ -44,6 +44,11 @@ int WriteInstallRecord(kit::Registry& registry, const InstallRecord& record) {
   return 0;
 }
 
+void RemoveInstallRecord(kit::Registry& registry) {
+  registry.DeleteKey(kit::kRecordKey);
+  registry.DeleteKey(kit::kMakerKey);
+}
+
 int FindInstallRecord(kit::Registry& registry) {
   const std::unique_ptr<kit::RegistryKey> key = registry.OpenKeyForReading(kit::kRecordKey);
   if (!key) return -1;

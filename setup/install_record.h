@@ -21,6 +21,10 @@ struct InstallRecord {
 // -2 to -5 for the first value that cannot be set.
 int WriteInstallRecord(kit::Registry& registry, const InstallRecord& record);
 
+// Deletes the record key, then the maker key when nothing else is recorded
+// below it.
+void RemoveInstallRecord(kit::Registry& registry);
+
 // 0 when the record exists with all four values; -1 when the key cannot be
 // opened, -2 to -5 for the first value that is missing or too long for its
 // reader's buffer.

@@ -258,12 +258,10 @@ TEST_P(FailedInstallTest, IsReportedAndTheWizardCanBeLeftOrRetried) {
   EXPECT_TRUE(BackEnabled());
   EXPECT_TRUE(executor.started.empty());
   EXPECT_TRUE(links.saved.empty());
-  EXPECT_EQ(setup::FindInstallRecord(registry), 0) << "the record written at the start stays";
+  EXPECT_EQ(setup::FindInstallRecord(registry), -1) << "nothing was installed, so nothing is recorded";
 
-  registry.ValuesOf(kit::kRecordKey).clear();
   frame.OnNext();
   EXPECT_TRUE(engine.installing()) << "Next tries again";
-  EXPECT_EQ(setup::FindInstallRecord(registry), 0) << "and writes the record again";
   unpacker.status = setup::Unpacker::LoadStatus::kReady;
   threads.RunPending();
   frame.OnInstallDone(window.posted.back());

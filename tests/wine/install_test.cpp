@@ -143,8 +143,6 @@ TEST_F(InstallTest, MissingUnpackingLibraryIsReportedAndTheWizardCanBeLeft) {
   for (Unpacker unpacker : {Unpacker::missing, Unpacker::withoutEntry}) {
     SCOPED_TRACE(unpacker == Unpacker::missing ? "no Zipdll.dll" : "Zipdll.dll without fnZipdll");
     PlaceUnpacker(session, unpacker);
-    // The record of the case before would stop the wizard early.
-    driver.RegDeleteValue(kRecordKey, "Version");
 
     Wizard wizard(session);
     wizard.GoTo(4);
@@ -167,12 +165,13 @@ TEST_F(InstallTest, MissingUnpackingLibraryIsReportedAndTheWizardCanBeLeft) {
                                                      : "setup-unpacker-without-entry");
     ASSERT_EQ(driver.Click(box->window, 1), "");
 
-    // ... and can leave. Nothing was unpacked, but the record was written.
+    // ... and can leave. Nothing was unpacked, so nothing stays recorded:
+    // a later run of Setup must not take it for an installed version.
     ASSERT_TRUE(Eventually([&] { return driver.Click(wizard.frame(), ids::kExit).empty(); }));
     EXPECT_TRUE(driver.ExitCode(wizard.pid(), 15000).has_value());
     EXPECT_FALSE(Exists(kLibraryFile));
     EXPECT_FALSE(Exists("C:\\TessalyCRM"));
-    EXPECT_TRUE(driver.RegGet(kRecordKey, "AppPath").has_value());
+    EXPECT_FALSE(driver.RegHasKey(kRecordKey));
   }
 }
 
