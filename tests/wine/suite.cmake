@@ -7,8 +7,12 @@
 # the windows go to <build>/wine-screenshots.
 
 option(KIT_REQUIRE_WINE "Fail the configuration when the Wine suite cannot be registered" OFF)
-set(WINE_SUITE_WINDOWS_DIR "${KIT_WINDOWS_DIR}" CACHE PATH
-  "Folder of the Windows build whose programs the Wine suite tries")
+set(WINE_SUITE_WINDOWS_DIR "" CACHE PATH
+  "Folder of a Windows build for the Wine suite to try (empty: this build's own sub-build)")
+set(wine_suite_windows_dir "${WINE_SUITE_WINDOWS_DIR}")
+if(NOT wine_suite_windows_dir)
+  set(wine_suite_windows_dir "${KIT_WINDOWS_DIR}")
+endif()
 find_program(WINE_SUITE_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 find_program(WINE_SUITE_WINESERVER NAMES wineserver wineserver64 PATHS /usr/lib/wine)
 find_program(WINE_SUITE_XVFB_RUN xvfb-run)
@@ -17,7 +21,7 @@ find_program(WINE_SUITE_IMPORT import)
 find_program(WINE_SUITE_LOCALEDEF localedef)
 find_package(ZLIB)
 
-if(NOT WINE_SUITE_WINDOWS_DIR OR NOT WINE_SUITE_WINE OR NOT WINE_SUITE_WINESERVER
+if(NOT wine_suite_windows_dir OR NOT WINE_SUITE_WINE OR NOT WINE_SUITE_WINESERVER
    OR NOT WINE_SUITE_XVFB_RUN OR NOT WINE_SUITE_XVFB OR NOT WINE_SUITE_IMPORT
    OR NOT WINE_SUITE_LOCALEDEF OR NOT ZLIB_FOUND)
   set(wine_suite_missing "Wine suite not registered: needs the Windows build, wine64, xvfb, "
@@ -33,7 +37,7 @@ file(GLOB wine_suite_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(wine_tests ${wine_suite_sources})
 target_link_libraries(wine_tests PRIVATE GTest::gtest ZLIB::ZLIB)
 target_compile_definitions(wine_tests PRIVATE
-  WINE_SUITE_WINDOWS_DIR="${WINE_SUITE_WINDOWS_DIR}"
+  WINE_SUITE_WINDOWS_DIR="${wine_suite_windows_dir}"
   WINE_SUITE_WORK_DIR="${CMAKE_BINARY_DIR}/wine-work"
   WINE_SUITE_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/wine-screenshots"
   WINE_SUITE_WINE="${WINE_SUITE_WINE}"
