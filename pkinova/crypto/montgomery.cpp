@@ -238,7 +238,7 @@ void r_mod_m(MontModulus& ctx, u64* r, u32 bitLength) {
 }
 
 // Working values of one exponentiation, wiped when it ends.
-struct ExpWork {
+struct alignas(64) ExpWork {
     static constexpr u32 kMaxWindow = 6;
     u64 table[1u << kMaxWindow][kMontMaxLimbs];
     u64 acc[kMontMaxLimbs];
@@ -283,6 +283,8 @@ void select_row(u32 n, u64* out, const u64 (*table)[kMontMaxLimbs], u32 entries,
 
 }  // namespace
 
+static_assert(kMulxScratchLimbs <= 3 * kMontMaxLimbs, "the MULX kernels work in ctx.scratch");
+
 MontModulus::~MontModulus() { secure_wipe(this, sizeof *this); }
 
 bool mont_setup(MontModulus& ctx, const BigNum& m, ModulusKind kind) {
@@ -324,9 +326,8 @@ void mont_mul(MontModulus& ctx, u64* r, const u64* a, const u64* b) {
 }
 
 void mont_sqr(MontModulus& ctx, u64* r, const u64* a) {
-    // The MULX product is faster than the portable squaring.
     if (ctx.limbs == kMulxLimbs && mulx_available()) {
-        mont_mul8_mulx(r, a, a, ctx.m, ctx.m0inv, ctx.scratch);
+        mont_sqr8_mulx(r, a, ctx.m, ctx.m0inv, ctx.scratch);
         return;
     }
     if (SqrKernel kernel = fixed_sqr_kernel(ctx.limbs)) {

@@ -24,7 +24,7 @@ struct MontModulus {
     u64 m[kMontMaxLimbs] = {};     // the modulus
     u64 m0inv = 0;                 // -m^-1 mod 2^64
     u64 rr[kMontMaxLimbs] = {};    // R^2 mod m
-    u64 scratch[3 * kMontMaxLimbs] = {};  // working limbs of one product or sum
+    alignas(64) u64 scratch[3 * kMontMaxLimbs] = {};  // working limbs of one product or sum
     MontModulus() = default;
     MontModulus(const MontModulus&) = delete;
     MontModulus& operator=(const MontModulus&) = delete;

@@ -14,12 +14,26 @@ namespace {
 // Layout of the scratch block the assembly reads and writes through one
 // pointer: every register but that pointer holds accumulator limbs or
 // temporaries.
-constexpr int kOffsetA = 0;
-constexpr int kOffsetB = 64;
+constexpr int kOffsetA = 0;         // a, then T - m at the end
+constexpr int kOffsetB = 64;        // b; for a square, a[j] << 1 at 64 + 8j
 constexpr int kOffsetM = 128;
 constexpr int kOffsetM0Inv = 192;
-constexpr int kOffsetOut = 200;  // the eight limbs of the result
-static_assert(kOffsetOut / 8 + kMulxLimbs <= static_cast<int>(kMulxScratchLimbs));
+constexpr int kOffsetPointers = 200;  // the address of r
+constexpr int kOffsetD = 272;       // for a square, limb j of 2a at 272 + 8j (j = 2..8)
+static_assert(kOffsetD / 8 + 9 <= static_cast<int>(kMulxScratchLimbs));
+// The assembly below spells these offsets out.
+static_assert(kOffsetA == 0 && kOffsetB == 64 && kOffsetM == 128 && kOffsetM0Inv == 192 &&
+              kOffsetPointers == 200 && kOffsetD == 272);
+
+// Fills the block with the operands, the modulus, -m^-1 and the address of
+// the result.
+void load_block(u64* block, const u64* m, u64 m0inv, u64* r, const u64* a, const u64* b) {
+    std::memcpy(block + kOffsetA / 8, a, 64);
+    std::memcpy(block + kOffsetB / 8, b, 64);
+    std::memcpy(block + kOffsetM / 8, m, 64);
+    block[kOffsetM0Inv / 8] = m0inv;
+    std::memcpy(block + kOffsetPointers / 8, &r, sizeof r);
+}
 
 }  // namespace
 
@@ -60,6 +74,103 @@ static_assert(kOffsetOut / 8 + kMulxLimbs <= static_cast<int>(kMulxScratchLimbs)
     "imulq 192(%[block]), %%rdx\n\t"                                   \
     MULX_ROW("128", t0, t1, t2, t3, t4, t5, t6, t7, t8, t9)
 
+// Squaring: a^2 = sum over i of a_i 2^(64i) (a_i 2^(64i) + 2 sum_{j>i} a_j 2^(64j)),
+// so round i multiplies a_i by a_i at window position i, by a_{i+1} << 1 at
+// i+1, and by the limbs j = i+2..8 of 2a: 43 products instead of 64. The
+// limbs of 2a carry the top bit of a_{j-1}, which a_{j-1} << 1 drops. The
+// window stays below 2^579 within a round, so t9 takes every carry.
+#define SQR_ROW0(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9) \
+    "xorl %%eax, %%eax\n\t"                              \
+    MULX_STEP("0", t0, t1)                               \
+    MULX_STEP("72", t1, t2)                              \
+    MULX_STEP("288", t2, t3)                             \
+    MULX_STEP("296", t3, t4)                             \
+    MULX_STEP("304", t4, t5)                             \
+    MULX_STEP("312", t5, t6)                             \
+    MULX_STEP("320", t6, t7)                             \
+    MULX_STEP("328", t7, t8)                             \
+    MULX_STEP("336", t8, t9)                             \
+    "movl $0, %%eax\n\t"                                 \
+    "adcxq %%rax, " t9 "\n\t"
+
+#define SQR_ROW1(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9) \
+    "xorl %%eax, %%eax\n\t"                              \
+    MULX_STEP("8", t1, t2)                               \
+    MULX_STEP("80", t2, t3)                              \
+    MULX_STEP("296", t3, t4)                             \
+    MULX_STEP("304", t4, t5)                             \
+    MULX_STEP("312", t5, t6)                             \
+    MULX_STEP("320", t6, t7)                             \
+    MULX_STEP("328", t7, t8)                             \
+    MULX_STEP("336", t8, t9)                             \
+    "movl $0, %%eax\n\t"                                 \
+    "adcxq %%rax, " t9 "\n\t"
+
+#define SQR_ROW2(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9) \
+    "xorl %%eax, %%eax\n\t"                              \
+    MULX_STEP("16", t2, t3)                              \
+    MULX_STEP("88", t3, t4)                              \
+    MULX_STEP("304", t4, t5)                             \
+    MULX_STEP("312", t5, t6)                             \
+    MULX_STEP("320", t6, t7)                             \
+    MULX_STEP("328", t7, t8)                             \
+    MULX_STEP("336", t8, t9)                             \
+    "movl $0, %%eax\n\t"                                 \
+    "adcxq %%rax, " t9 "\n\t"
+
+#define SQR_ROW3(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9) \
+    "xorl %%eax, %%eax\n\t"                              \
+    MULX_STEP("24", t3, t4)                              \
+    MULX_STEP("96", t4, t5)                              \
+    MULX_STEP("312", t5, t6)                             \
+    MULX_STEP("320", t6, t7)                             \
+    MULX_STEP("328", t7, t8)                             \
+    MULX_STEP("336", t8, t9)                             \
+    "movl $0, %%eax\n\t"                                 \
+    "adcxq %%rax, " t9 "\n\t"
+
+#define SQR_ROW4(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9) \
+    "xorl %%eax, %%eax\n\t"                              \
+    MULX_STEP("32", t4, t5)                              \
+    MULX_STEP("104", t5, t6)                             \
+    MULX_STEP("320", t6, t7)                             \
+    MULX_STEP("328", t7, t8)                             \
+    MULX_STEP("336", t8, t9)                             \
+    "movl $0, %%eax\n\t"                                 \
+    "adcxq %%rax, " t9 "\n\t"
+
+#define SQR_ROW5(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9) \
+    "xorl %%eax, %%eax\n\t"                              \
+    MULX_STEP("40", t5, t6)                              \
+    MULX_STEP("112", t6, t7)                             \
+    MULX_STEP("328", t7, t8)                             \
+    MULX_STEP("336", t8, t9)                             \
+    "movl $0, %%eax\n\t"                                 \
+    "adcxq %%rax, " t9 "\n\t"
+
+#define SQR_ROW6(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9) \
+    "xorl %%eax, %%eax\n\t"                              \
+    MULX_STEP("48", t6, t7)                              \
+    MULX_STEP("120", t7, t8)                             \
+    MULX_STEP("336", t8, t9)                             \
+    "movl $0, %%eax\n\t"                                 \
+    "adcxq %%rax, " t9 "\n\t"
+
+#define SQR_ROW7(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9) \
+    "xorl %%eax, %%eax\n\t"                              \
+    MULX_STEP("56", t7, t8)                              \
+    "movl $0, %%eax\n\t"                                 \
+    "adcxq %%rax, " t8 "\n\t"                            \
+    "adoxq %%rax, " t9 "\n\t"                            \
+    "adcxq %%rax, " t9 "\n\t"
+
+#define SQR_ROUND(i, t0, t1, t2, t3, t4, t5, t6, t7, t8, t9)           \
+    "movq " #i "*8(%[block]), %%rdx\n\t"                               \
+    SQR_ROW##i(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9)                 \
+    "movq " t0 ", %%rdx\n\t"                                           \
+    "imulq 192(%[block]), %%rdx\n\t"                                   \
+    MULX_ROW("128", t0, t1, t2, t3, t4, t5, t6, t7, t8, t9)
+
 #define R0 "%%rcx"
 #define R1 "%%rdi"
 #define R2 "%%r8"
@@ -70,6 +181,56 @@ static_assert(kOffsetOut / 8 + kMulxLimbs <= static_cast<int>(kMulxScratchLimbs)
 #define R7 "%%r13"
 #define R8 "%%r14"
 #define R9 "%%r15"
+
+
+// Clears the ten accumulator registers.
+#define MULX_CLEAR                \
+    "xorl %%ecx, %%ecx\n\t"       \
+    "xorl %%edi, %%edi\n\t"       \
+    "xorl %%r8d, %%r8d\n\t"       \
+    "xorl %%r9d, %%r9d\n\t"       \
+    "xorl %%r10d, %%r10d\n\t"     \
+    "xorl %%r11d, %%r11d\n\t"     \
+    "xorl %%r12d, %%r12d\n\t"     \
+    "xorl %%r13d, %%r13d\n\t"     \
+    "xorl %%r14d, %%r14d\n\t"     \
+    "xorl %%r15d, %%r15d\n\t"
+
+// After eight rounds T is t0..t8 = R8 R9 R0 .. R6, below 2m. T - m goes to
+// the block (over a, no longer needed); the borrow out of t8 says whether T
+// was below m, and conditional moves (which read their source either way)
+// keep T or take T - m. The result goes straight to r, whose address the
+// block holds.
+#define MULX_FINISH_STEP(t, subtract, offset)           \
+    "movq " t ", %%rax\n\t"                             \
+    subtract " " #offset "+128(%[block]), %%rax\n\t"    \
+    "movq %%rax, " #offset "(%[block])\n\t"
+#define MULX_KEEP(t, offset)                                \
+    "cmovncq " #offset "(%[block]), " t "\n\t"            \
+    "movq " t ", " #offset "(%%rdx)\n\t"
+#define MULX_FINISH                                                           \
+    MULX_FINISH_STEP(R8, "subq", 0)                                           \
+    MULX_FINISH_STEP(R9, "sbbq", 8)                                           \
+    MULX_FINISH_STEP(R0, "sbbq", 16)                                          \
+    MULX_FINISH_STEP(R1, "sbbq", 24)                                          \
+    MULX_FINISH_STEP(R2, "sbbq", 32)                                          \
+    MULX_FINISH_STEP(R3, "sbbq", 40)                                          \
+    MULX_FINISH_STEP(R4, "sbbq", 48)                                          \
+    MULX_FINISH_STEP(R5, "sbbq", 56)                                          \
+    "sbbq $0, " R6 "\n\t"                                                    \
+    "movq 200(%[block]), %%rdx\n\t"                                          \
+    MULX_KEEP(R8, 0)                                                          \
+    MULX_KEEP(R9, 8)                                                          \
+    MULX_KEEP(R0, 16)                                                         \
+    MULX_KEEP(R1, 24)                                                         \
+    MULX_KEEP(R2, 32)                                                         \
+    MULX_KEEP(R3, 40)                                                         \
+    MULX_KEEP(R4, 48)                                                         \
+    MULX_KEEP(R5, 56)
+
+#define MULX_CLOBBERS                                                                          \
+    "rax", "rbx", "rcx", "rdx", "rdi", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", \
+        "cc", "memory"
 
 bool mulx_available() {
     static const bool available = [] {
@@ -84,21 +245,9 @@ bool mulx_available() {
 
 void mont_mul8_mulx(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv, u64* scratch) {
     u64* block = scratch;
-    std::memcpy(block + kOffsetA / 8, a, 64);
-    std::memcpy(block + kOffsetB / 8, b, 64);
-    std::memcpy(block + kOffsetM / 8, m, 64);
-    block[kOffsetM0Inv / 8] = m0inv;
+    load_block(block, m, m0inv, r, a, b);
     asm volatile(
-        "xorl %%ecx, %%ecx\n\t"
-        "xorl %%edi, %%edi\n\t"
-        "xorl %%r8d, %%r8d\n\t"
-        "xorl %%r9d, %%r9d\n\t"
-        "xorl %%r10d, %%r10d\n\t"
-        "xorl %%r11d, %%r11d\n\t"
-        "xorl %%r12d, %%r12d\n\t"
-        "xorl %%r13d, %%r13d\n\t"
-        "xorl %%r14d, %%r14d\n\t"
-        "xorl %%r15d, %%r15d\n\t"
+        MULX_CLEAR
         MULX_ROUND(0, R0, R1, R2, R3, R4, R5, R6, R7, R8, R9)
         MULX_ROUND(1, R1, R2, R3, R4, R5, R6, R7, R8, R9, R0)
         MULX_ROUND(2, R2, R3, R4, R5, R6, R7, R8, R9, R0, R1)
@@ -107,56 +256,34 @@ void mont_mul8_mulx(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv,
         MULX_ROUND(5, R5, R6, R7, R8, R9, R0, R1, R2, R3, R4)
         MULX_ROUND(6, R6, R7, R8, R9, R0, R1, R2, R3, R4, R5)
         MULX_ROUND(7, R7, R8, R9, R0, R1, R2, R3, R4, R5, R6)
-        // T is t0..t8 = R8 R9 R0 .. R6, below 2m. T - m goes to the
-        // block (over a, no longer needed); the borrow out of t8 says
-        // whether T was below m, and conditional moves (which read their
-        // source either way) keep T or take T - m.
-        "movq " R8 ", %%rax\n\t"
-        "subq 128(%[block]), %%rax\n\t"
-        "movq %%rax, 0(%[block])\n\t"
-        "movq " R9 ", %%rax\n\t"
-        "sbbq 136(%[block]), %%rax\n\t"
-        "movq %%rax, 8(%[block])\n\t"
-        "movq " R0 ", %%rax\n\t"
-        "sbbq 144(%[block]), %%rax\n\t"
-        "movq %%rax, 16(%[block])\n\t"
-        "movq " R1 ", %%rax\n\t"
-        "sbbq 152(%[block]), %%rax\n\t"
-        "movq %%rax, 24(%[block])\n\t"
-        "movq " R2 ", %%rax\n\t"
-        "sbbq 160(%[block]), %%rax\n\t"
-        "movq %%rax, 32(%[block])\n\t"
-        "movq " R3 ", %%rax\n\t"
-        "sbbq 168(%[block]), %%rax\n\t"
-        "movq %%rax, 40(%[block])\n\t"
-        "movq " R4 ", %%rax\n\t"
-        "sbbq 176(%[block]), %%rax\n\t"
-        "movq %%rax, 48(%[block])\n\t"
-        "movq " R5 ", %%rax\n\t"
-        "sbbq 184(%[block]), %%rax\n\t"
-        "movq %%rax, 56(%[block])\n\t"
-        "sbbq $0, " R6 "\n\t"
-        "cmovncq 0(%[block]), " R8 "\n\t"
-        "cmovncq 8(%[block]), " R9 "\n\t"
-        "cmovncq 16(%[block]), " R0 "\n\t"
-        "cmovncq 24(%[block]), " R1 "\n\t"
-        "cmovncq 32(%[block]), " R2 "\n\t"
-        "cmovncq 40(%[block]), " R3 "\n\t"
-        "cmovncq 48(%[block]), " R4 "\n\t"
-        "cmovncq 56(%[block]), " R5 "\n\t"
-        "movq " R8 ", 200(%[block])\n\t"
-        "movq " R9 ", 208(%[block])\n\t"
-        "movq " R0 ", 216(%[block])\n\t"
-        "movq " R1 ", 224(%[block])\n\t"
-        "movq " R2 ", 232(%[block])\n\t"
-        "movq " R3 ", 240(%[block])\n\t"
-        "movq " R4 ", 248(%[block])\n\t"
-        "movq " R5 ", 256(%[block])\n\t"
+        MULX_FINISH
         :
         : [block] "S"(block)
-        : "rax", "rbx", "rcx", "rdx", "rdi", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15",
-          "cc", "memory");
-    std::memcpy(r, block + kOffsetOut / 8, 64);
+        : MULX_CLOBBERS);
+}
+
+void mont_sqr8_mulx(u64* r, const u64* a, const u64* m, u64 m0inv, u64* scratch) {
+    u64* block = scratch;
+    load_block(block, m, m0inv, r, a, a);
+#pragma GCC unroll 8
+    for (int j = 1; j < 8; ++j) block[kOffsetB / 8 + j] = a[j] << 1;
+#pragma GCC unroll 8
+    for (int j = 2; j < 8; ++j) block[kOffsetD / 8 + j] = (a[j] << 1) | (a[j - 1] >> 63);
+    block[kOffsetD / 8 + 8] = a[7] >> 63;
+    asm volatile(
+        MULX_CLEAR
+        SQR_ROUND(0, R0, R1, R2, R3, R4, R5, R6, R7, R8, R9)
+        SQR_ROUND(1, R1, R2, R3, R4, R5, R6, R7, R8, R9, R0)
+        SQR_ROUND(2, R2, R3, R4, R5, R6, R7, R8, R9, R0, R1)
+        SQR_ROUND(3, R3, R4, R5, R6, R7, R8, R9, R0, R1, R2)
+        SQR_ROUND(4, R4, R5, R6, R7, R8, R9, R0, R1, R2, R3)
+        SQR_ROUND(5, R5, R6, R7, R8, R9, R0, R1, R2, R3, R4)
+        SQR_ROUND(6, R6, R7, R8, R9, R0, R1, R2, R3, R4, R5)
+        SQR_ROUND(7, R7, R8, R9, R0, R1, R2, R3, R4, R5, R6)
+        MULX_FINISH
+        :
+        : [block] "S"(block)
+        : MULX_CLOBBERS);
 }
 
 #else
@@ -164,5 +291,6 @@ void mont_mul8_mulx(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv,
 bool mulx_available() { return false; }
 
 void mont_mul8_mulx(u64*, const u64*, const u64*, const u64*, u64, u64*) {}
+void mont_sqr8_mulx(u64*, const u64*, const u64*, u64, u64*) {}
 
 #endif

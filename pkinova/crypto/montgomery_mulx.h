@@ -7,8 +7,9 @@
 #include "crypto/bignum.h"
 
 inline constexpr u32 kMulxLimbs = 8;
-// Working limbs the product needs: operands, modulus, -m^-1 and the result.
-inline constexpr u32 kMulxScratchLimbs = 3 * kMulxLimbs + 1 + kMulxLimbs + 1;
+// Working limbs the products need: operands (and, for a square, the limbs of
+// 2a), modulus, -m^-1 and the result.
+inline constexpr u32 kMulxScratchLimbs = 43;
 
 // Whether this processor has the instructions (BMI2 and ADX); false on every
 // other architecture.
@@ -17,3 +18,7 @@ bool mulx_available();
 // r = a * b * 2^-512 mod m for a, b < m (odd); the same contract as the
 // portable kernels. Only to be called when mulx_available().
 void mont_mul8_mulx(u64* r, const u64* a, const u64* b, const u64* m, u64 m0inv, u64* scratch);
+
+// r = a^2 * 2^-512 mod m, with the cross products of the square computed
+// once.
+void mont_sqr8_mulx(u64* r, const u64* a, const u64* m, u64 m0inv, u64* scratch);

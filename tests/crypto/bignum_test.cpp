@@ -185,6 +185,56 @@ TEST_F(BignumVsOpenSsl, SecretExponentMatchesPublic) {
     }
 }
 
+// The Montgomery products themselves (the unrolled, looped and MULX
+// kernels, whichever this processor runs) against OpenSSL's, which uses the
+// same R = 2^(64N), on random operands and on the largest ones.
+TEST_F(BignumVsOpenSsl, MontgomeryProducts) {
+    std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> theirsCtx(BN_MONT_CTX_new(), &BN_MONT_CTX_free);
+    for (u32 bits : {256u, 320u, 511u, 512u, 1024u}) {
+        std::vector<std::vector<u8>> moduli = {random_value(bits, true)};
+        if (bits == 512) {
+            moduli.push_back(std::vector<u8>(64, 0xFF));  // 2^512 - 1
+            std::vector<u8> justAbove(64, 0x00);          // 2^511 + 1
+            justAbove[0] = 0x80;
+            justAbove[63] = 0x01;
+            moduli.push_back(justAbove);
+        }
+        for (const auto& m : moduli) {
+            MontModulus mont;
+            ASSERT_TRUE(mont_setup(mont, ours(m), ModulusKind::Public));
+            BN_MONT_CTX_set(theirsCtx.get(), theirs(m).get(), ctx.get());
+            Bn mMinus1(BN_dup(theirs(m).get()));
+            BN_sub_word(mMinus1.get(), 1);
+            for (int round = 0; round < 200; ++round) {
+                Bn a(BN_new()), b(BN_new());
+                if (round == 0) {
+                    BN_copy(a.get(), mMinus1.get());
+                    BN_copy(b.get(), mMinus1.get());
+                } else {
+                    BN_rand_range(a.get(), theirs(m).get());
+                    BN_rand_range(b.get(), theirs(m).get());
+                }
+                u64 x[kMontMaxLimbs] = {}, y[kMontMaxLimbs] = {}, r[kMontMaxLimbs];
+                const BigNum av = ours(bytes_of(a.get())), bv = ours(bytes_of(b.get()));
+                std::copy(av.limbs(), av.limbs() + mont.limbs, x);
+                std::copy(bv.limbs(), bv.limbs() + mont.limbs, y);
+                Bn expected(BN_new());
+                BigNum got;
+
+                mont_mul(mont, r, x, y);
+                got.set_limbs(r, mont.limbs);
+                BN_mod_mul_montgomery(expected.get(), a.get(), b.get(), theirsCtx.get(), ctx.get());
+                ASSERT_EQ(bytes_of(got), bytes_of(expected.get())) << bits << " bits, round " << round;
+
+                mont_sqr(mont, r, x);
+                got.set_limbs(r, mont.limbs);
+                BN_mod_mul_montgomery(expected.get(), a.get(), a.get(), theirsCtx.get(), ctx.get());
+                ASSERT_EQ(bytes_of(got), bytes_of(expected.get())) << bits << " bits, round " << round;
+            }
+        }
+    }
+}
+
 TEST_F(BignumVsOpenSsl, InverseAndGcd) {
     for (int round = 0; round < 20; ++round) {
         for (u32 bits : {64u, 512u, 1024u}) {
