@@ -25,22 +25,22 @@ constexpr std::array<u8, 18> kMd5Prefix = {0x30, 0x20, 0x30, 0x0C, 0x06, 0x08, 0
 constexpr std::array<u8, 15> kSha1Prefix = {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E,
                                             0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
 
-struct DigestSpec {
+struct DigestKind {
     DigestFn digest;
     u32 length;
     const u8* prefix;
     u32 prefix_length;
 };
 
-constexpr DigestSpec kMd2{md2_digest, kMd2Length, kMd2Prefix.data(), kMd2Prefix.size()};
-constexpr DigestSpec kMd5{md5_digest, kMd5Length, kMd5Prefix.data(), kMd5Prefix.size()};
-constexpr DigestSpec kSha1{sha1_digest, kSha1Length, kSha1Prefix.data(), kSha1Prefix.size()};
+constexpr DigestKind kMd2{md2_digest, kMd2Length, kMd2Prefix.data(), kMd2Prefix.size()};
+constexpr DigestKind kMd5{md5_digest, kMd5Length, kMd5Prefix.data(), kMd5Prefix.size()};
+constexpr DigestKind kSha1{sha1_digest, kSha1Length, kSha1Prefix.data(), kSha1Prefix.size()};
 
 static_assert(kMd2Prefix.size() + kMd2Length == 34);
 static_assert(kSha1Prefix.size() + kSha1Length == kMaxEncodedHashLength);
 
 // Code 4 is the RSA key code and selects nothing, like every code outside 1..7.
-constexpr std::optional<DigestSpec> digest_for(i32 code) {
+constexpr std::optional<DigestKind> digest_for(i32 code) {
     switch (code) {
         case 1: case 7: return kMd2;
         case 2: case 5: return kMd5;
@@ -58,23 +58,23 @@ bool arguments_usable(const u8* data, u32 length, const u8* out, const u32* out_
 extern "C" PKINOVA_API uint32_t Crypt_Gen_Hash(int32_t algorithm, const uint8_t* data,
                                                uint32_t length, uint8_t* digest,
                                                uint32_t* digest_length) {
-    const auto spec = digest_for(algorithm);
-    if (!spec || !arguments_usable(data, length, digest, digest_length)) return 1;
-    spec->digest(data, length, digest);
-    *digest_length = spec->length;
+    const auto kind = digest_for(algorithm);
+    if (!kind || !arguments_usable(data, length, digest, digest_length)) return 1;
+    kind->digest(data, length, digest);
+    *digest_length = kind->length;
     return 0;
 }
 
 extern "C" PKINOVA_API uint32_t Crypt_Gen_Encoded_Hash(int32_t algorithm, const uint8_t* data,
                                                        uint32_t length, uint8_t* encoded,
                                                        uint32_t* encoded_length) {
-    const auto spec = digest_for(algorithm);
-    if (!spec || !arguments_usable(data, length, encoded, encoded_length)) return 1;
+    const auto kind = digest_for(algorithm);
+    if (!kind || !arguments_usable(data, length, encoded, encoded_length)) return 1;
     std::array<u8, kSha1Length> digest;
-    spec->digest(data, length, digest.data());
-    std::memcpy(encoded, spec->prefix, spec->prefix_length);
-    std::memcpy(encoded + spec->prefix_length, digest.data(), spec->length);
-    *encoded_length = spec->prefix_length + spec->length;
+    kind->digest(data, length, digest.data());
+    std::memcpy(encoded, kind->prefix, kind->prefix_length);
+    std::memcpy(encoded + kind->prefix_length, digest.data(), kind->length);
+    *encoded_length = kind->prefix_length + kind->length;
     secure_wipe(digest.data(), digest.size());
     return 0;
 }
