@@ -24,11 +24,9 @@ struct PageHost {
 };
 
 INT_PTR CALLBACK PageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* host = reinterpret_cast<PageHost*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+  auto* host = kit::DialogState<PageHost>(hwnd, message, lParam);
   switch (message) {
     case WM_INITDIALOG:
-      host = reinterpret_cast<PageHost*>(lParam);
-      SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
       host->window.Bind(hwnd);
       host->page->Attach(host->window);
       host->page->OnInit();
@@ -109,14 +107,11 @@ void OnFrameCommand(WizardFrame& frame, int id) {
 }
 
 INT_PTR CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* program = reinterpret_cast<Program*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+  auto* program = kit::DialogState<Program>(hwnd, message, lParam);
   switch (message) {
     case WM_INITDIALOG:
-      program = reinterpret_cast<Program*>(lParam);
-      SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
       program->window.Bind(hwnd);
-      SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(program->icon));
-      SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(program->icon));
+      kit::SetWindowIcons(hwnd, program->icon);
       program->frame.OnInitDialog();
       return TRUE;
     case WM_COMMAND:

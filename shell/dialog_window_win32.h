@@ -11,6 +11,24 @@
 
 namespace kit {
 
+// The object a dialog procedure works on: handed over as the WM_INITDIALOG
+// parameter and kept with the window from then on. Null for the messages
+// that arrive before WM_INITDIALOG.
+template <typename State>
+State* DialogState(HWND hwnd, UINT message, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+    return reinterpret_cast<State*>(lParam);
+  }
+  return reinterpret_cast<State*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+}
+
+// Shows the icon in the caption and on the task bar.
+inline void SetWindowIcons(HWND hwnd, HICON icon) {
+  SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
 template <typename Base = DialogWindow>
 class Win32Dialog : public Base {
  public:

@@ -37,17 +37,13 @@ void OnInitDialog(HWND hwnd, HINSTANCE instance) {
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(menu, MF_STRING, IDM_ABOUTBOX, about);
   }
-  HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME));
-  SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  kit::SetWindowIcons(hwnd, LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME)));
 }
 
 INT_PTR CALLBACK UninstallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* program = reinterpret_cast<Program*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+  auto* program = kit::DialogState<Program>(hwnd, message, lParam);
   switch (message) {
     case WM_INITDIALOG:
-      program = reinterpret_cast<Program*>(lParam);
-      SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
       program->window.Bind(hwnd);
       OnInitDialog(hwnd, program->instance);
       return TRUE;
