@@ -7,8 +7,7 @@
 #include <random>
 
 #include "core/base64_pem.h"
-#include "core/der_primitives.h"
-#include "core/element_list.h"
+#include "support/every_der_decoder.h"
 #include "test_support.h"
 
 namespace {
@@ -20,34 +19,7 @@ void decode_all(const Bytes& input) {
     std::copy(input.begin(), input.end(), block.get());
     const u8* in = block.get();
 
-    using ByteDecoder = u32 (*)(u32, const u8*, DATA_BUFFER*);
-    for (ByteDecoder decoder : {ASN1_Decode_Integer, ASN1_Decode_PrintableString, ASN1_Decode_IA5String,
-                                ASN1_Decode_T61String, ASN1_Decode_Octet_String, ASN1_Decode_UTCTime,
-                                ASN1_Decode_GeneralizedTime}) {
-        ScopedBuffer out;
-        if (decoder(n, in, out.get()) == 0) {
-            EXPECT_LE(out.length(), n);
-        }
-    }
-    ASN1_OBJECT_ID oid{};
-    ASN1_Decode_Object(n, in, &oid);
-    free_ASN1_OBJECT_ID(&oid);
-    BIT_DATA_BUFFER bits{};
-    ASN1_Decode_Bit_String(n, in, &bits);
-    free_BIT_DATA_BUFFER(&bits);
-    u8 flag = 0;
-    ASN1_Decode_Boolean(n, in, &flag);
-    SequenceList sequence;
-    if (ASN1_Decode_Sequence(n, in, sequence.out()) == 0) {
-        u32 total = 0;
-        for (auto* node = sequence.head(); node; node = node->next) total += node->element.length;
-        EXPECT_LE(total, n);
-    }
-    SetList set;
-    ASN1_Decode_Set(n, in, set.out());
-    ScopedBuffer inner;
-    u8 tag = 0;
-    ASN1_Decode_Explicit_Tag(n, in, inner.get(), &tag);
+    EXPECT_LE(run_every_der_decoder({in, n}), n);
 
     Bytes der(n / 4 * 3 + 3);
     u32 derLength = 0;
