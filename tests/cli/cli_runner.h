@@ -3,13 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "support/scratch_dir.h"
 
 struct CliResult {
     int status;
@@ -17,35 +17,16 @@ struct CliResult {
     std::string err;
 };
 
-class CliTest : public ::testing::Test {
+class CliTest : public ScratchDirTest<std::string> {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pkinova-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    CliTest() : ScratchDirTest("pkinova-cli") {}
 
     // Runs `pkinova ARGS` with the scratch folder as its working directory.
     CliResult run(const std::string& args) const {
         const std::string out = path(".stdout"), err = path(".stderr");
-        const std::string command = "cd '" + dir_.string() + "' && '" KIT_CLI "' " + args + " >'" + out +
+        const std::string command = "cd '" + dir().string() + "' && '" KIT_CLI "' " + args + " >'" + out +
                                     "' 2>'" + err + "' </dev/null";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(".stdout"), read(".stderr")};
     }
-
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-
-private:
-    std::filesystem::path dir_;
 };

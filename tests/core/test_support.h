@@ -1,34 +1,11 @@
 // Helpers shared by the library's unit tests.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/types.h"
 #include "pkinova.h"
-
-using Bytes = std::vector<u8>;
-
-// Bytes from hexadecimal text; spaces are ignored.
-inline Bytes hex(const std::string& text) {
-    Bytes out;
-    int high = -1;
-    for (char c : text) {
-        int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else continue;
-        if (high < 0) {
-            high = v;
-        } else {
-            out.push_back(static_cast<u8>(high << 4 | v));
-            high = -1;
-        }
-    }
-    return out;
-}
+#include "support/bytes.h"
 
 inline Bytes bytes_of_buffer(const DATA_BUFFER& buffer) {
     return buffer.length ? Bytes(buffer.data, buffer.data + buffer.length) : Bytes{};

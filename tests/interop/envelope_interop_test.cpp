@@ -2,59 +2,23 @@
 // recipient's key: openssl opens ours, and we open one openssl made.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
-
+#include "openssl_workspace.h"
 #include "pkinova.h"
+#include "support/key_pair.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-class EnvelopeInterop : public testing::Test {
+class EnvelopeInterop : public OpensslWorkspace {
 protected:
+    EnvelopeInterop() : OpensslWorkspace("pkinova-envelope-interop") {}
+
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("pkinova-envelope-interop-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        Bytes public_der(140), private_der(611);
-        uint32_t public_length = 0, private_length = 0;
-        ASSERT_EQ(Crypt_GenRSAKeyPair("keypair.out", "", public_der.data(), &public_length, private_der.data(),
-                                      &private_length),
-                  0u);
-        public_der.resize(public_length);
-        private_der.resize(private_length);
-        public_der_ = public_der;
-        private_der_ = private_der;
-        write("public.der", public_der);
-        write("private.der", private_der);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    void write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        ASSERT_NO_FATAL_FAILURE(generate_key_pair(pair_));
+        write("public.der", pair_.public_der);
+        write("private.der", pair_.private_der);
     }
 
-    Bytes read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    int openssl(const std::string& arguments) const {
-        return std::system(("openssl " + arguments + " 2>'" + path("openssl.err") + "'").c_str());
-    }
-
-    fs::path dir_;
-    Bytes public_der_;
-    Bytes private_der_;
+    KeyPair pair_;
 };
 
 Bytes pattern(size_t length) {
@@ -67,14 +31,13 @@ TEST_F(EnvelopeInterop, OpensslOpensOurKeyBlock) {
     const Bytes data = pattern(5000);
     Bytes envelope(128 + 5008);
     uint32_t envelope_length = 0;
-    ASSERT_EQ(Crypt_Enc_Data(data.data(), data.size(), envelope.data(), &envelope_length, public_der_.data(),
-                             public_der_.size()),
+    ASSERT_EQ(Crypt_Enc_Data(data.data(), data.size(), envelope.data(), &envelope_length,
+                             pair_.public_der.data(), pair_.public_der.size()),
               0u);
     write("block.bin", Bytes(envelope.begin(), envelope.begin() + 128));
-    ASSERT_EQ(openssl("pkeyutl -decrypt -keyform DER -inkey '" + path("private.der") + "' -in '" +
-                      path("block.bin") + "' -out '" + path("session.bin") + "'"),
-              0)
-        << std::string(read("openssl.err").begin(), read("openssl.err").end());
+    const OpensslResult opened =
+        openssl("pkeyutl -decrypt -keyform DER -inkey private.der -in block.bin -out session.bin");
+    ASSERT_EQ(opened.status, 0) << opened.output;
     const Bytes session = read("session.bin");
     ASSERT_EQ(session.size(), 16u);
 
@@ -88,10 +51,9 @@ TEST_F(EnvelopeInterop, OpensslOpensOurKeyBlock) {
 TEST_F(EnvelopeInterop, WeOpenAKeyBlockOpensslMade) {
     const Bytes session = pattern(16);
     write("session.bin", session);
-    ASSERT_EQ(openssl("pkeyutl -encrypt -pubin -keyform DER -inkey '" + path("public.der") + "' -in '" +
-                      path("session.bin") + "' -out '" + path("block.bin") + "'"),
-              0)
-        << std::string(read("openssl.err").begin(), read("openssl.err").end());
+    const OpensslResult sealed =
+        openssl("pkeyutl -encrypt -pubin -keyform DER -inkey public.der -in session.bin -out block.bin");
+    ASSERT_EQ(sealed.status, 0) << sealed.output;
     Bytes envelope = read("block.bin");
     ASSERT_EQ(envelope.size(), 128u);
 
@@ -104,7 +66,7 @@ TEST_F(EnvelopeInterop, WeOpenAKeyBlockOpensslMade) {
     Bytes out(envelope.size());
     uint32_t out_length = 0;
     ASSERT_EQ(Crypt_Dec_Data_By_Prikey(envelope.data(), envelope.size(), out.data(), &out_length,
-                                       private_der_.data(), private_der_.size()),
+                                       pair_.private_der.data(), pair_.private_der.size()),
               0u);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + out_length), data);
 }

@@ -2,60 +2,18 @@
 // line: what the library writes openssl reads and checks, what openssl
 // writes the library reads, and deterministic signatures match byte for byte.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "openssl_workspace.h"
 #include "pkinova.h"
+#include "support/key_pair.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-struct Result {
-    int status;
-    std::string output;
-};
-
-class RsaInterop : public testing::Test {
+class RsaInterop : public OpensslWorkspace {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pkinova-rsa-interop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs an openssl command in the test's directory; stderr is kept with
-    // the output for the failure messages.
-    Result openssl(const std::string& arguments) const {
-        const std::string command = "cd '" + dir_.string() + "' && openssl " + arguments + " 2>&1";
-        Result result{-1, {}};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return result;
-        std::array<char, 512> chunk;
-        while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe)) result.output.append(chunk.data(), n);
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
-    }
-
-    void write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream(dir_ / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes read(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    RsaInterop() : OpensslWorkspace("pkinova-rsa-interop") {}
 
     // An openssl key (k.pem) with its PKCS #1 DER forms (k.der, pub.der) and
     // the public key as PEM (pub.pem).
@@ -68,51 +26,43 @@ protected:
         publicDer_ = read("pub.der");
     }
 
-    static uint32_t size(const Bytes& bytes) { return static_cast<uint32_t>(bytes.size()); }
-
     static Bytes message(size_t length) {
         Bytes data(length);
         for (size_t i = 0; i < length; ++i) data[i] = static_cast<uint8_t>(i * 31 + 7);
         return data;
     }
 
-    fs::path dir_;
     Bytes privateDer_, publicDer_;
 };
 
 TEST_F(RsaInterop, GeneratedKeysPassOpensslCheck) {
     for (int round = 0; round < 3; ++round) {
-        Bytes publicDer(140), privateDer(611);
-        uint32_t publicLength = 0, privateLength = 0;
-        ASSERT_EQ(Crypt_GenRSAKeyPair("keypair.out", "", publicDer.data(), &publicLength, privateDer.data(),
-                                      &privateLength),
-                  0u);
-        publicDer.resize(publicLength);
-        privateDer.resize(privateLength);
-        write("priv.der", privateDer);
-        write("pub.der", publicDer);
+        KeyPair pair;
+        ASSERT_NO_FATAL_FAILURE(generate_key_pair(pair));
+        write("priv.der", pair.private_der);
+        write("pub.der", pair.public_der);
 
-        const Result check = openssl("rsa -inform DER -in priv.der -check -noout");
+        const OpensslResult check = openssl("rsa -inform DER -in priv.der -check -noout");
         EXPECT_EQ(check.status, 0) << check.output;
         EXPECT_NE(check.output.find("RSA key ok"), std::string::npos) << check.output;
-        const Result fromPrivate = openssl("rsa -inform DER -in priv.der -noout -modulus");
-        const Result fromPublic = openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -noout -modulus");
+        const OpensslResult fromPrivate = openssl("rsa -inform DER -in priv.der -noout -modulus");
+        const OpensslResult fromPublic = openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -noout -modulus");
         ASSERT_EQ(fromPublic.status, 0) << fromPublic.output;
         EXPECT_EQ(fromPublic.output, fromPrivate.output);
-        const Result text = openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -noout -text");
+        const OpensslResult text = openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -noout -text");
         EXPECT_NE(text.output.find("Public-Key: (1024 bit)"), std::string::npos) << text.output;
         EXPECT_NE(text.output.find("Exponent: 65537 (0x10001)"), std::string::npos) << text.output;
     }
 }
 
 TEST_F(RsaInterop, KeyFileIsPkcs1PrivateKeyDer) {
-    const std::string keyFile = (dir_ / "stored.key").string();
+    const std::string keyFile = path("stored.key");
     Bytes publicDer(140), privateDer(611);
     uint32_t publicLength = 0, privateLength = 0;
     ASSERT_EQ(Crypt_GenRSAKeyPair(keyFile.c_str(), "", publicDer.data(), &publicLength, privateDer.data(),
                                   &privateLength),
               0u);
-    const Result check = openssl("rsa -inform DER -in stored.key -check -noout");
+    const OpensslResult check = openssl("rsa -inform DER -in stored.key -check -noout");
     EXPECT_EQ(check.status, 0) << check.output;
     publicDer.resize(publicLength);
     ASSERT_EQ(openssl("rsa -inform DER -in stored.key -RSAPublicKey_out -outform DER -out pub.der").status, 0);
@@ -123,7 +73,7 @@ TEST_F(RsaInterop, KeyFileIsPkcs1PrivateKeyDer) {
 // openssl dgst -sign, and openssl's verify with Crypt_Ver_Signature.
 TEST_F(RsaInterop, SignaturesMatchOpensslDgst) {
     make_openssl_key();
-    const std::string keyFile = (dir_ / "k.der").string();
+    const std::string keyFile = path("k.der");
     struct Digest {
         int32_t code;
         const char* name;
@@ -138,21 +88,21 @@ TEST_F(RsaInterop, SignaturesMatchOpensslDgst) {
 
             Bytes ours(128);
             uint32_t oursLength = 0;
-            ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(digest.code, privateDer_.data(), size(privateDer_), data.data(),
-                                                    size(data), ours.data(), &oursLength),
+            ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(digest.code, privateDer_.data(), size32(privateDer_), data.data(),
+                                                    size32(data), ours.data(), &oursLength),
                       0u);
             ours.resize(oursLength);
             EXPECT_EQ(ours, theirs);
             Bytes fromFile(128);
             uint32_t fromFileLength = 0;
-            ASSERT_EQ(Crypt_Gen_Signature(digest.code, keyFile.c_str(), "", data.data(), size(data),
+            ASSERT_EQ(Crypt_Gen_Signature(digest.code, keyFile.c_str(), "", data.data(), size32(data),
                                           fromFile.data(), &fromFileLength),
                       0u);
             fromFile.resize(fromFileLength);
             EXPECT_EQ(fromFile, theirs);
 
-            EXPECT_EQ(Crypt_Ver_Signature(digest.code, publicDer_.data(), size(publicDer_), data.data(),
-                                          size(data), theirs.data(), size(theirs)),
+            EXPECT_EQ(Crypt_Ver_Signature(digest.code, publicDer_.data(), size32(publicDer_), data.data(),
+                                          size32(data), theirs.data(), size32(theirs)),
                       0u);
         }
     }
@@ -166,7 +116,7 @@ TEST_F(RsaInterop, Sha1DigestInfoMatchesOpenssl) {
     write("data", data);
     Bytes ours(128);
     uint32_t length = 0;
-    ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(3, privateDer_.data(), size(privateDer_), data.data(), size(data),
+    ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(3, privateDer_.data(), size32(privateDer_), data.data(), size32(data),
                                             ours.data(), &length),
               0u);
     write("ours.sig", ours);
@@ -175,32 +125,28 @@ TEST_F(RsaInterop, Sha1DigestInfoMatchesOpenssl) {
     const Bytes prefix{0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
     ASSERT_EQ(info.size(), 35u);
     EXPECT_EQ(Bytes(info.begin(), info.begin() + 15), prefix);
-    const Result verified = openssl("dgst -sha1 -verify pub.pem -signature ours.sig data");
+    const OpensslResult verified = openssl("dgst -sha1 -verify pub.pem -signature ours.sig data");
     EXPECT_EQ(verified.status, 0) << verified.output;
     EXPECT_NE(verified.output.find("Verified OK"), std::string::npos);
 }
 
 // Signatures under a key the library generated verify with openssl.
 TEST_F(RsaInterop, OpensslVerifiesOurSignatures) {
-    Bytes publicDer(140), privateDer(611);
-    uint32_t publicLength = 0, privateLength = 0;
-    ASSERT_EQ(Crypt_GenRSAKeyPair("keypair.out", "", publicDer.data(), &publicLength, privateDer.data(),
-                                  &privateLength),
-              0u);
-    publicDer.resize(publicLength);
-    privateDer.resize(privateLength);
-    write("pub.der", publicDer);
+    KeyPair pair;
+    ASSERT_NO_FATAL_FAILURE(generate_key_pair(pair));
+    write("pub.der", pair.public_der);
     ASSERT_EQ(openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -pubout -out pub.pem").status, 0);
     const Bytes data = message(300);
     write("data", data);
     for (const auto& [code, name] : {std::pair{2, "md5"}, std::pair{3, "sha1"}}) {
         Bytes signature(128);
         uint32_t length = 0;
-        ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(code, privateDer.data(), size(privateDer), data.data(), size(data),
-                                                signature.data(), &length),
+        ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(code, pair.private_der.data(), size32(pair.private_der), data.data(),
+                                                size32(data), signature.data(), &length),
                   0u);
         write("ours.sig", signature);
-        const Result verified = openssl(std::string("dgst -") + name + " -verify pub.pem -signature ours.sig data");
+        const OpensslResult verified =
+            openssl(std::string("dgst -") + name + " -verify pub.pem -signature ours.sig data");
         EXPECT_NE(verified.output.find("Verified OK"), std::string::npos) << name << ": " << verified.output;
     }
 }
@@ -212,11 +158,11 @@ TEST_F(RsaInterop, EncryptionBlocksCrossWithOpensslPkeyutl) {
         const Bytes data = message(length);
         Bytes block(128);
         uint32_t blockLength = 0;
-        ASSERT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(data.data(), size(data), block.data(), &blockLength,
-                                                publicDer_.data(), size(publicDer_)),
+        ASSERT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(data.data(), size32(data), block.data(), &blockLength,
+                                                publicDer_.data(), size32(publicDer_)),
                   0u);
         write("ours.bin", block);
-        const Result decrypted =
+        const OpensslResult decrypted =
             openssl("pkeyutl -decrypt -inkey k.pem -pkeyopt rsa_padding_mode:pkcs1 -in ours.bin -out plain.bin");
         ASSERT_EQ(decrypted.status, 0) << decrypted.output;
         EXPECT_EQ(read("plain.bin"), data);
@@ -229,8 +175,8 @@ TEST_F(RsaInterop, EncryptionBlocksCrossWithOpensslPkeyutl) {
         const Bytes theirs = read("theirs.bin");
         Bytes opened(128);
         uint32_t openedLength = 0;
-        ASSERT_EQ(Crypt_Asyn_Dec_Data_By_Prikey(theirs.data(), size(theirs), opened.data(), &openedLength,
-                                                privateDer_.data(), size(privateDer_)),
+        ASSERT_EQ(Crypt_Asyn_Dec_Data_By_Prikey(theirs.data(), size32(theirs), opened.data(), &openedLength,
+                                                privateDer_.data(), size32(privateDer_)),
                   0u);
         opened.resize(openedLength);
         EXPECT_EQ(opened, data);
