@@ -8,18 +8,9 @@
 #include "core/error_stack.h"
 #include "crypto/digests.h"
 #include "pkinova.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string hex(const u8* data, u32 length) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (u32 i = 0; i < length; ++i) {
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 15];
-    }
-    return text;
-}
 
 const std::string kAlnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 const std::string kDigits80 =
@@ -61,7 +52,7 @@ TEST(GenHash, KnownAnswers) {
         std::array<u8, 20> digest{};
         u32 length = 0;
         ASSERT_EQ(Crypt_Gen_Hash(row.code, bytes(row.input), row.input.size(), digest.data(), &length), 0u);
-        EXPECT_EQ(hex(digest.data(), length), row.digest);
+        EXPECT_EQ(to_hex({digest.data(), length}), row.digest);
     }
 }
 
@@ -87,7 +78,7 @@ TEST(GenEncodedHash, PrefixAndLength) {
         u32 digest_length = 0;
         ASSERT_EQ(Crypt_Gen_Hash(row.code, bytes(message), 3, digest.data(), &digest_length), 0u);
         const std::string prefix = row.prefix;
-        EXPECT_EQ(hex(encoded.data(), length), prefix + hex(digest.data(), digest_length));
+        EXPECT_EQ(to_hex({encoded.data(), length}), prefix + to_hex({digest.data(), digest_length}));
         // Nothing is written past the encoded hash.
         EXPECT_EQ(encoded[length], 0);
     }

@@ -3,36 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "crypto/idea_chunks.h"
 #include "pkinova.h"
+#include "support/key_pair.h"
+#include "support/scratch_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-struct KeyPair {
-    Bytes public_der;
-    Bytes private_der;
-};
-
-KeyPair generate_pair() {
-    KeyPair pair{Bytes(140), Bytes(611)};
-    uint32_t public_length = 0;
-    uint32_t private_length = 0;
-    EXPECT_EQ(Crypt_GenRSAKeyPair("keypair.out", "", pair.public_der.data(), &public_length,
-                                  pair.private_der.data(), &private_length),
-              0u);
-    pair.public_der.resize(public_length);
-    pair.private_der.resize(private_length);
-    return pair;
-}
 
 Bytes pattern(size_t length) {
     Bytes data(length);
@@ -40,19 +18,13 @@ Bytes pattern(size_t length) {
     return data;
 }
 
-class Envelope : public testing::Test {
+class Envelope : public ScratchDirTest<Bytes> {
 protected:
+    Envelope() : ScratchDirTest("pkinova-envelope") {}
+
     static void SetUpTestSuite() {
-        recipient_ = new KeyPair(generate_pair());
-        stranger_ = new KeyPair(generate_pair());
-        dir_ = new fs::path(fs::temp_directory_path() / ("pkinova-envelope-" + std::to_string(getpid())));
-        fs::create_directories(*dir_);
-    }
-    static void TearDownTestSuite() {
-        fs::remove_all(*dir_);
-        delete recipient_;
-        delete stranger_;
-        delete dir_;
+        generate_key_pair(recipient_);
+        generate_key_pair(stranger_);
     }
 
     static Bytes seal(const Bytes& data, const Bytes& public_der) {
@@ -66,33 +38,28 @@ protected:
         return envelope;
     }
 
-    static std::string key_file(const std::string& name, const Bytes& content) {
-        const fs::path path = *dir_ / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(content.data()), content.size());
-        return path.string();
+    // A key file in the scratch folder; returns its path.
+    std::string key_file(const std::string& name, const Bytes& content) const {
+        write(name, content);
+        return path(name);
     }
 
-    static KeyPair* recipient_;
-    static KeyPair* stranger_;
-    static fs::path* dir_;
+    static inline KeyPair recipient_;
+    static inline KeyPair stranger_;
 };
 
-KeyPair* Envelope::recipient_ = nullptr;
-KeyPair* Envelope::stranger_ = nullptr;
-fs::path* Envelope::dir_ = nullptr;
-
 TEST_F(Envelope, RoundTripsWithKeyDerAndKeyFile) {
-    const std::string file = key_file("recipient.key", recipient_->private_der);
+    const std::string file = key_file("recipient.key", recipient_.private_der);
     for (const size_t length : {0u, 8u, 4096u, 4097u, 10000u}) {
         SCOPED_TRACE(length);
         const Bytes data = pattern(length);
-        const Bytes envelope = seal(data, recipient_->public_der);
+        const Bytes envelope = seal(data, recipient_.public_der);
         ASSERT_EQ(envelope.size(), 128 + length - length % 8 + 8);
 
         Bytes out(envelope.size());
         uint32_t out_length = 0;
         ASSERT_EQ(Crypt_Dec_Data_By_Prikey(envelope.data(), envelope.size(), out.data(), &out_length,
-                                           recipient_->private_der.data(), recipient_->private_der.size()),
+                                           recipient_.private_der.data(), recipient_.private_der.size()),
                   0u);
         EXPECT_EQ(Bytes(out.begin(), out.begin() + out_length), data);
 
@@ -105,8 +72,8 @@ TEST_F(Envelope, RoundTripsWithKeyDerAndKeyFile) {
 
 TEST_F(Envelope, EverySealTakesAFreshSessionKey) {
     const Bytes data = pattern(40);
-    const Bytes first = seal(data, recipient_->public_der);
-    const Bytes second = seal(data, recipient_->public_der);
+    const Bytes first = seal(data, recipient_.public_der);
+    const Bytes second = seal(data, recipient_.public_der);
     ASSERT_EQ(first.size(), second.size());
     EXPECT_NE(Bytes(first.begin(), first.begin() + 128), Bytes(second.begin(), second.begin() + 128));
     EXPECT_NE(Bytes(first.begin() + 128, first.end()), Bytes(second.begin() + 128, second.end()));
@@ -120,7 +87,7 @@ TEST_F(Envelope, SealRefusesKeysThatDoNotDecode) {
     short_key.resize(short_key.size() + 63, 0x5B);
     short_key.insert(short_key.end(), {0x02, 0x03, 0x01, 0x00, 0x01});
     const Bytes bad_keys[] = {{}, {0x30, 0x00}, {0x02, 0x01, 0x05},
-                              Bytes(recipient_->public_der.begin(), recipient_->public_der.end() - 1), short_key};
+                              Bytes(recipient_.public_der.begin(), recipient_.public_der.end() - 1), short_key};
     for (const Bytes& key : bad_keys) {
         Bytes envelope(200, 0xEE);
         uint32_t length = 77;
@@ -133,18 +100,18 @@ TEST_F(Envelope, SealRefusesKeysThatDoNotDecode) {
 TEST_F(Envelope, BadEnvelopesDoNotOpen) {
     // Zeros make the padding easy to lose: without its final block the text
     // ends in a block with no 01.
-    const Bytes good = seal(Bytes(16, 0), recipient_->public_der);
+    const Bytes good = seal(Bytes(16, 0), recipient_.public_der);
     Bytes flipped_key_block = good;
     flipped_key_block[60] ^= 0x40;
-    Bytes for_stranger = seal(Bytes(16, 0), stranger_->public_der);
+    Bytes for_stranger = seal(Bytes(16, 0), stranger_.public_der);
 
     // A key block that opens to 15 bytes cannot carry a 16-byte session key.
     Bytes short_key(15, 0x11);
     Bytes short_block(128);
     uint32_t short_block_length = 0;
     ASSERT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(short_key.data(), short_key.size(), short_block.data(),
-                                            &short_block_length, recipient_->public_der.data(),
-                                            recipient_->public_der.size()),
+                                            &short_block_length, recipient_.public_der.data(),
+                                            recipient_.public_der.size()),
               0u);
     // Its data is encrypted under those 15 bytes and a zero, so only the
     // length check stands between it and opening.
@@ -175,7 +142,7 @@ TEST_F(Envelope, BadEnvelopesDoNotOpen) {
         Bytes out(row.envelope.size() + 16, 0xEE);
         uint32_t out_length = 77;
         EXPECT_EQ(Crypt_Dec_Data_By_Prikey(row.envelope.data(), row.envelope.size(), out.data(), &out_length,
-                                           recipient_->private_der.data(), recipient_->private_der.size()),
+                                           recipient_.private_der.data(), recipient_.private_der.size()),
                   1u);
         EXPECT_EQ(out_length, 77u);
         for (const uint8_t byte : out) ASSERT_EQ(byte, 0xEE);
@@ -183,10 +150,10 @@ TEST_F(Envelope, BadEnvelopesDoNotOpen) {
 }
 
 TEST_F(Envelope, KeysThatCannotOpen) {
-    const Bytes envelope = seal(pattern(20), recipient_->public_der);
-    Bytes trailing = recipient_->private_der;
+    const Bytes envelope = seal(pattern(20), recipient_.public_der);
+    Bytes trailing = recipient_.private_der;
     trailing.push_back(0);
-    const std::string names[] = {"keypair.db1", "keypair.db5", (*dir_ / "missing.key").string(),
+    const std::string names[] = {"keypair.db1", "keypair.db5", path("missing.key"),
                                  key_file("trailing.key", trailing), key_file("empty.key", {})};
     for (const auto& name : names) {
         SCOPED_TRACE(name);
@@ -197,7 +164,7 @@ TEST_F(Envelope, KeysThatCannotOpen) {
     }
     Bytes out(envelope.size());
     uint32_t out_length = 0;
-    const Bytes public_as_private = recipient_->public_der;
+    const Bytes public_as_private = recipient_.public_der;
     EXPECT_EQ(Crypt_Dec_Data_By_Prikey(envelope.data(), envelope.size(), out.data(), &out_length,
                                        public_as_private.data(), public_as_private.size()),
               1u);

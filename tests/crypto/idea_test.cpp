@@ -1,22 +1,21 @@
 // IDEA against its published test vectors, and the inverse key schedule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "crypto/idea.h"
+#include "support/bytes.h"
 
 namespace {
 
-std::array<u8, 16> key_from_hex(const std::string& text) {
-    std::array<u8, 16> out{};
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<u8>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
-    return out;
-}
-
-std::array<u8, 8> block_from_hex(const std::string& text) {
-    std::array<u8, 8> out{};
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<u8>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+// A key or data block from its hexadecimal text.
+template <std::size_t N>
+std::array<u8, N> from_hex(const std::string& text) {
+    const Bytes bytes = hex(text);
+    std::array<u8, N> out{};
+    std::copy_n(bytes.begin(), std::min(N, bytes.size()), out.begin());
     return out;
 }
 
@@ -37,9 +36,9 @@ const Vector kVectors[] = {
 TEST(Idea, PublishedVectorsBothWays) {
     for (const auto& v : kVectors) {
         SCOPED_TRACE(v.key);
-        const auto key = key_from_hex(v.key);
-        const auto plain = block_from_hex(v.plain);
-        const auto cipher = block_from_hex(v.cipher);
+        const auto key = from_hex<16>(v.key);
+        const auto plain = from_hex<8>(v.plain);
+        const auto cipher = from_hex<8>(v.cipher);
         IdeaSchedule enc, dec;
         idea_encrypt_schedule(key.data(), enc);
         idea_decrypt_schedule(key.data(), dec);
@@ -54,8 +53,8 @@ TEST(Idea, PublishedVectorsBothWays) {
 // The multiplication's special word 0 (standing for 65536) must survive both
 // directions: all-zero and all-one keys and data exercise it in every round.
 TEST(Idea, RoundTripWithZeroAndFullWords) {
-    const std::array<u8, 16> keys[] = {std::array<u8, 16>{}, key_from_hex("ffffffffffffffffffffffffffffffff"),
-                                       key_from_hex("0000ffff0000ffff0001000000010000")};
+    const std::array<u8, 16> keys[] = {std::array<u8, 16>{}, from_hex<16>("ffffffffffffffffffffffffffffffff"),
+                                       from_hex<16>("0000ffff0000ffff0001000000010000")};
     for (const auto& key : keys) {
         IdeaSchedule enc, dec;
         idea_encrypt_schedule(key.data(), enc);

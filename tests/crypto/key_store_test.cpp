@@ -6,29 +6,18 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "crypto/key_store.h"
 #include "crypto/rsa_key_der.h"
 #include "pkinova.h"
+#include "support/bytes.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<u8>;
-
-Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 mode_t permissions(const fs::path& path) {
     struct stat info {};
@@ -38,27 +27,24 @@ mode_t permissions(const fs::path& path) {
 
 // Each test runs in a fresh working directory, so that relative names and
 // files that must not appear can be checked.
-class KeyStore : public ::testing::Test {
+class KeyStore : public ScratchDirTest<Bytes> {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pkinova-keystore-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
+    KeyStore() : ScratchDirTest("pkinova-keystore") {}
 
-    bool directory_is_empty() const { return fs::is_empty(dir_); }
+    void SetUp() override {
+        previous_ = fs::current_path();
+        fs::current_path(dir());
+    }
+    void TearDown() override { fs::current_path(previous_); }
+
+    bool directory_is_empty() const { return fs::is_empty(dir()); }
 
     // A generated pair under the given name.
     uint32_t generate(const char* name) {
         return Crypt_GenRSAKeyPair(name, "", publicDer_, &publicLength_, privateDer_, &privateLength_);
     }
 
-    fs::path dir_, previous_;
+    fs::path previous_;
     u8 publicDer_[140] = {};
     u8 privateDer_[611] = {};
     uint32_t publicLength_ = 0;
@@ -100,7 +86,7 @@ TEST_F(KeyStore, SlotNameWritesNothing) {
 TEST_F(KeyStore, FileNameStoresTheOwnerOnlyPrivateDer) {
     for (const char* name : {"KEYPAIR.OUT", "keypair.db6", "sub-less.key"}) {
         ASSERT_EQ(generate(name), 0u) << name;
-        EXPECT_EQ(read_file(name), Bytes(privateDer_, privateDer_ + privateLength_)) << name;
+        EXPECT_EQ(read(name), Bytes(privateDer_, privateDer_ + privateLength_)) << name;
         EXPECT_EQ(permissions(name), 0600u) << name;
 
         u8 again[140];
@@ -109,28 +95,28 @@ TEST_F(KeyStore, FileNameStoresTheOwnerOnlyPrivateDer) {
         EXPECT_EQ(Bytes(again, again + length), Bytes(publicDer_, publicDer_ + publicLength_));
     }
     // Nothing but the three key files is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 3);
 }
 
 TEST_F(KeyStore, ReplacingAFileTightensItsMode) {
-    write_file("old.key", Bytes(10, 0x41));
+    write("old.key", Bytes(10, 0x41));
     ::chmod("old.key", 0644);
     ASSERT_EQ(generate("old.key"), 0u);
     EXPECT_EQ(permissions("old.key"), 0600u);
-    EXPECT_EQ(read_file("old.key"), Bytes(privateDer_, privateDer_ + privateLength_));
+    EXPECT_EQ(read("old.key"), Bytes(privateDer_, privateDer_ + privateLength_));
 }
 
 TEST_F(KeyStore, PlantedLinkIsReplacedNotFollowed) {
     const Bytes victim(5, 0x56);
-    write_file("victim", victim);
+    write("victim", victim);
     ::chmod("victim", 0644);
-    fs::create_symlink(dir_ / "victim", "planted.key");
-    fs::create_symlink(dir_ / "nowhere", "dangling.key");
+    fs::create_symlink(dir() / "victim", "planted.key");
+    fs::create_symlink(dir() / "nowhere", "dangling.key");
     ASSERT_EQ(generate("planted.key"), 0u);
     ASSERT_EQ(generate("dangling.key"), 0u);
-    EXPECT_EQ(read_file("victim"), victim);
+    EXPECT_EQ(read("victim"), victim);
     EXPECT_EQ(permissions("victim"), 0644u);
-    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    EXPECT_FALSE(fs::exists(dir() / "nowhere"));
     for (const char* name : {"planted.key", "dangling.key"}) {
         EXPECT_FALSE(fs::is_symlink(name)) << name;
         EXPECT_EQ(permissions(name), 0600u) << name;
@@ -142,20 +128,20 @@ TEST_F(KeyStore, UnwritableFileFailsAfterTheOutputsAreWritten) {
     EXPECT_EQ(publicLength_, 140u);
     EXPECT_EQ(publicDer_[0], 0x30);
     ASSERT_EQ(generate("."), 1u);  // a directory cannot be replaced by a key file
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 0);
 }
 
 TEST_F(KeyStore, KeyFilesThatDoNotLoad) {
     ASSERT_EQ(generate("good.key"), 0u);
-    Bytes der = read_file("good.key");
+    Bytes der = read("good.key");
     Bytes trailing = der;
     trailing.push_back(0);
-    write_file("trailing.key", trailing);
-    write_file("truncated.key", Bytes(der.begin(), der.end() - 1));
-    write_file("empty.key", {});
+    write("trailing.key", trailing);
+    write("truncated.key", Bytes(der.begin(), der.end() - 1));
+    write("empty.key", {});
     Bytes huge(3000, 0);
     std::copy(der.begin(), der.end(), huge.begin());
-    write_file("huge.key", huge);
+    write("huge.key", huge);
     fs::create_directory("directory.key");
 
     RSA_PRIVATE_KEY key;
@@ -182,7 +168,7 @@ TEST_F(KeyStore, PublicKeyWiderThanPromisedIsRefused) {
     u8 der[kRsaPrivateDerMax];
     u32 length = 0;
     ASSERT_EQ(Der_Encode_RSA_Private_Key(&key, der, &length), 0u);
-    write_file("wide.key", Bytes(der, der + length));
+    write("wide.key", Bytes(der, der + length));
     u8 out[140];
     uint32_t outLength = 0;
     EXPECT_EQ(Crypt_GetRSAPublicKey("wide.key", "", out, &outLength), 1u);

@@ -10,29 +10,24 @@
 #include <vector>
 
 #include "pkinova.h"
+#include "support/key_pair.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 class Signatures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        publicDer_.resize(140);
-        privateDer_.resize(611);
-        uint32_t publicLength = 0, privateLength = 0;
-        ASSERT_EQ(Crypt_GenRSAKeyPair("keypair.out", "", publicDer_.data(), &publicLength,
-                                      privateDer_.data(), &privateLength),
-                  0u);
-        publicDer_.resize(publicLength);
-        privateDer_.resize(privateLength);
+        KeyPair pair;
+        generate_key_pair(pair);
+        publicDer_ = pair.public_der;
+        privateDer_ = pair.private_der;
     }
 
     static Bytes sign(int32_t algorithm, const Bytes& data) {
         Bytes signature(128);
         uint32_t length = 0;
-        EXPECT_EQ(Crypt_Gen_Signature_By_Prikey(algorithm, privateDer_.data(), size(privateDer_), data.data(),
-                                                size(data), signature.data(), &length),
+        EXPECT_EQ(Crypt_Gen_Signature_By_Prikey(algorithm, privateDer_.data(), size32(privateDer_), data.data(),
+                                                size32(data), signature.data(), &length),
                   0u);
         signature.resize(length);
         return signature;
@@ -40,11 +35,9 @@ protected:
 
     static uint32_t verify(int32_t algorithm, const Bytes& data, const Bytes& signature,
                            const Bytes& publicDer = publicDer_) {
-        return Crypt_Ver_Signature(algorithm, publicDer.data(), size(publicDer), data.data(), size(data),
-                                   signature.data(), size(signature));
+        return Crypt_Ver_Signature(algorithm, publicDer.data(), size32(publicDer), data.data(), size32(data),
+                                   signature.data(), size32(signature));
     }
-
-    static uint32_t size(const Bytes& bytes) { return static_cast<uint32_t>(bytes.size()); }
 
     static inline Bytes publicDer_;
     static inline Bytes privateDer_;
@@ -85,8 +78,8 @@ TEST_F(Signatures, VerificationResults) {
     encoded.push_back(0x00);
     Bytes block(128);
     uint32_t blockLength = 0;
-    ASSERT_EQ(Crypt_Asyn_Enc_Data_By_Prikey(encoded.data(), size(encoded), block.data(), &blockLength,
-                                            privateDer_.data(), size(privateDer_)),
+    ASSERT_EQ(Crypt_Asyn_Enc_Data_By_Prikey(encoded.data(), size32(encoded), block.data(), &blockLength,
+                                            privateDer_.data(), size32(privateDer_)),
               0u);
     EXPECT_EQ(verify(3, data_, block), 2u);
 }
@@ -94,10 +87,10 @@ TEST_F(Signatures, VerificationResults) {
 TEST_F(Signatures, SigningFailuresWriteNothing) {
     Bytes signature(128, 0x5A);
     uint32_t length = 7;
-    EXPECT_EQ(Crypt_Gen_Signature_By_Prikey(4, privateDer_.data(), size(privateDer_), data_.data(), 3,
+    EXPECT_EQ(Crypt_Gen_Signature_By_Prikey(4, privateDer_.data(), size32(privateDer_), data_.data(), 3,
                                             signature.data(), &length),
               1u);
-    EXPECT_EQ(Crypt_Gen_Signature_By_Prikey(3, publicDer_.data(), size(publicDer_), data_.data(), 3,
+    EXPECT_EQ(Crypt_Gen_Signature_By_Prikey(3, publicDer_.data(), size32(publicDer_), data_.data(), 3,
                                             signature.data(), &length),
               1u);
     EXPECT_EQ(Crypt_Gen_Signature(3, "keypair.db1", "", data_.data(), 3, signature.data(), &length), 1u);
@@ -127,23 +120,23 @@ TEST_F(Signatures, BlockEncryptionRoundTrips) {
         Bytes block(128), again(128), opened(128);
         uint32_t blockLength = 0, againLength = 0, openedLength = 0;
         ASSERT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(data.data(), length, block.data(), &blockLength,
-                                                publicDer_.data(), size(publicDer_)),
+                                                publicDer_.data(), size32(publicDer_)),
                   0u);
         ASSERT_EQ(blockLength, 128u);
         ASSERT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(data.data(), length, again.data(), &againLength,
-                                                publicDer_.data(), size(publicDer_)),
+                                                publicDer_.data(), size32(publicDer_)),
                   0u);
         EXPECT_NE(block, again) << "fresh random padding";
         ASSERT_EQ(Crypt_Asyn_Dec_Data_By_Prikey(block.data(), 128, opened.data(), &openedLength,
-                                                privateDer_.data(), size(privateDer_)),
+                                                privateDer_.data(), size32(privateDer_)),
                   0u);
         EXPECT_EQ(Bytes(opened.begin(), opened.begin() + openedLength), data);
 
         ASSERT_EQ(Crypt_Asyn_Enc_Data_By_Prikey(data.data(), length, block.data(), &blockLength,
-                                                privateDer_.data(), size(privateDer_)),
+                                                privateDer_.data(), size32(privateDer_)),
                   0u);
         ASSERT_EQ(Crypt_Asyn_Dec_Data_By_Pubkey(block.data(), 128, opened.data(), &openedLength,
-                                                publicDer_.data(), size(publicDer_)),
+                                                publicDer_.data(), size32(publicDer_)),
                   0u);
         EXPECT_EQ(Bytes(opened.begin(), opened.begin() + openedLength), data);
     }
@@ -155,22 +148,22 @@ TEST_F(Signatures, BlockFunctionFailures) {
     uint32_t length = 7;
     const Bytes junk{0x30, 0x03, 0x02, 0x01, 0x05};
     EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(tooLong.data(), 118, out.data(), &length, publicDer_.data(),
-                                            size(publicDer_)),
+                                            size32(publicDer_)),
               1u);
     EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Prikey(tooLong.data(), 118, out.data(), &length, privateDer_.data(),
-                                            size(privateDer_)),
+                                            size32(privateDer_)),
               1u);
-    EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(tooLong.data(), 10, out.data(), &length, junk.data(), size(junk)), 1u);
-    EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Pubkey(out.data(), 128, out.data(), &length, junk.data(), size(junk)), 1u);
-    EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Prikey(out.data(), 128, out.data(), &length, junk.data(), size(junk)), 1u);
-    EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Prikey(tooLong.data(), 10, out.data(), &length, junk.data(), size(junk)), 1u);
+    EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(tooLong.data(), 10, out.data(), &length, junk.data(), size32(junk)), 1u);
+    EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Pubkey(out.data(), 128, out.data(), &length, junk.data(), size32(junk)), 1u);
+    EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Prikey(out.data(), 128, out.data(), &length, junk.data(), size32(junk)), 1u);
+    EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Prikey(tooLong.data(), 10, out.data(), &length, junk.data(), size32(junk)), 1u);
     // Blocks that are not type 2 (or type 1) under the key.
     const Bytes garbage(128, 0x01);
     EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Prikey(garbage.data(), 128, out.data(), &length, privateDer_.data(),
-                                            size(privateDer_)),
+                                            size32(privateDer_)),
               1u);
     EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Pubkey(garbage.data(), 129, out.data(), &length, publicDer_.data(),
-                                            size(publicDer_)),
+                                            size32(publicDer_)),
               1u);
     EXPECT_EQ(length, 7u);
     EXPECT_EQ(out, Bytes(128, 0x5A));
