@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/err.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "crypto/bignum.h"
 #include "crypto/montgomery.h"
+#include "openssl_rsa_oracle.h"
 
 namespace {
 
@@ -23,11 +23,7 @@ struct CtxFree {
     void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
 };
 
-std::vector<u8> random_bytes(std::size_t length) {
-    std::vector<u8> bytes(length);
-    if (length != 0) RAND_bytes(bytes.data(), static_cast<int>(length));
-    return bytes;
-}
+using oracle::random_bytes;
 
 // A random value of exactly `bits` bits (top bit set), optionally odd.
 std::vector<u8> random_value(u32 bits, bool odd = false) {

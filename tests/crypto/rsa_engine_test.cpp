@@ -1,7 +1,6 @@
 // The raw RSA operations and the PKCS #1 v1.5 blocks, against OpenSSL's
 // operations under the same keys.
 #include <gtest/gtest.h>
-#include <openssl/rand.h>
 
 #include <cstring>
 
@@ -10,14 +9,8 @@
 
 namespace {
 
-using oracle::Bytes;
 using oracle::Op;
-
-Bytes random_bytes(std::size_t length) {
-    Bytes bytes(length);
-    RAND_bytes(bytes.data(), static_cast<int>(length));
-    return bytes;
-}
+using oracle::random_bytes;
 
 class RsaEngine : public ::testing::Test {
 protected:

@@ -11,8 +11,6 @@
 
 namespace {
 
-using oracle::Bytes;
-
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
