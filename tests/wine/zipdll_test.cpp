@@ -78,7 +78,7 @@ TEST_F(ZipdllTest, RefusesTheWholeArchiveWhenAMemberIsUnsafe) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string archive = MakeZip({{"app/good.txt", "good", true}, c.member});
-    if (c.result == kBadData) archive.replace(archive.find("mangle me"), 1, "M");
+    if (c.result == kBadData) archive[archive.find("mangle me")] = 'M';
     EXPECT_EQ(Unzip(archive, "E:\\in\\out\\"), c.result);
     EXPECT_TRUE(fs::is_empty(session.Host("E:\\"))) << "something was unpacked";
     EXPECT_FALSE(fs::exists(session.Host("C:\\evil.txt")));
