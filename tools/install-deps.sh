@@ -9,7 +9,7 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
     # Windows programs, built with mingw-w64 and tried under Wine
-    g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 xvfb xauth x11-utils
+    g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 fonts-wine xvfb xauth x11-utils
     fonts-wqy-zenhei imagemagick locales zlib1g-dev
 )
 
