@@ -79,6 +79,7 @@ struct ASN1_SET_SLOTS {
     u8 slots[kSetSlotCount][kSetSlotSize];
     u32 lengths[kSetSlotCount];
 };
+static_assert(sizeof(ASN1_SET_SLOTS) == kSetSlotCount * kSetSlotSize + kSetSlotCount * sizeof(u32));
 u32 ASN1_Encode_Set_Slots(const ASN1_SET_SLOTS* table, u8* output, u32* outputLength);
 
 // Decoders.
