@@ -185,7 +185,7 @@ Status Unpack(const char* archive, const char* destination) {
 
 }  // namespace
 
-extern "C" int WINAPI fnZipdll(const char* archive, const char* destination, HWND /*owner*/) {
+extern "C" int fnZipdll(const char* archive, const char* destination, HWND /*owner*/) {
   WaitForHold();
   return static_cast<int>(Unpack(archive, destination));
 }
