@@ -4,8 +4,10 @@
  * encryption, MD2/MD5/SHA-1 digests and IDEA envelopes, behind a flat C
  * interface.
  *
- * Every function returns 0 for success and non-zero for failure; after a
- * failure Crypt_Get_Err hands out the error stack, innermost failure first.
+ * Every function returns 0 for success and non-zero for failure. The PEM,
+ * DER and certificate functions record why they failed on an error stack that
+ * Crypt_Get_Err hands out, innermost failure first; the digest, key,
+ * signature and encryption functions report by their results alone.
  * Output buffers carry no size argument: each function documents the room
  * its outputs need. The library keeps process-wide state without locks, so
  * it is used from one thread at a time.
