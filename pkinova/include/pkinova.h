@@ -7,7 +7,8 @@
  * Every function returns 0 for success and non-zero for failure. The PEM,
  * DER and certificate functions record why they failed on an error stack that
  * Crypt_Get_Err hands out, innermost failure first; the digest, key,
- * signature and encryption functions report by their results alone.
+ * signature and encryption functions report by their results, and the stack
+ * shows at most the entries of the DER decoding they did.
  * Output buffers carry no size argument: each function documents the room
  * its outputs need. The library keeps process-wide state without locks, so
  * it is used from one thread at a time.
