@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,9 @@ struct FailureCase {
   setup::Unpacker::LoadStatus status;
   const char* message;
 };
+
+// Test listings show the case by its name rather than its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedInstallTest : public WizardTest, public ::testing::WithParamInterface<FailureCase> {};
 
