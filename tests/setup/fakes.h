@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "install_engine.h"
 #include "platform.h"
 #include "unpacker.h"
 #include "wizard_frame.h"
@@ -316,6 +317,22 @@ class FrameWindow final : public Dialog<setup::FrameWindow> {
   void PostInstallResult(const setup::InstallResult& result) override { posted.push_back(result); }
 
   PageWindow& page(int templateId) { return *pages.at(templateId); }
+};
+
+// Every platform service Setup uses, faked and wired into one set of services
+// with an installation engine: the common ground of the fixtures that run
+// Setup's logic.
+struct SetupWorld {
+  Registry registry;
+  FileSystem files;
+  SystemFolders folders;
+  ShellLinks links;
+  ShellExecutor executor;
+  ShellNotifier notifier;
+  Threads threads;
+  Unpacker unpacker{files};
+  setup::SetupServices services{registry, files, folders, links, executor, notifier, threads, unpacker};
+  setup::InstallEngine engine{services};
 };
 
 }  // namespace fakes

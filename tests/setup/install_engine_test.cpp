@@ -59,7 +59,7 @@ TEST(ExpandTemplate, ReportsMissingFilesWithoutCreatingTheTarget) {
   EXPECT_FALSE(files.files.contains("t"));
 }
 
-class InstallWorkerTest : public ::testing::Test {
+class InstallWorkerTest : public ::testing::Test, protected fakes::SetupWorld {
  protected:
   InstallWorkerTest() {
     fakes::AddKitArchives(unpacker);
@@ -75,16 +75,6 @@ class InstallWorkerTest : public ::testing::Test {
       "TessalyCRM\\abc.bat",
       "TessalyCRM\\unabc.bat",
   };
-  fakes::Registry registry;
-  fakes::FileSystem files;
-  fakes::SystemFolders folders;
-  fakes::ShellLinks links;
-  fakes::ShellExecutor executor;
-  fakes::ShellNotifier notifier;
-  fakes::Threads threads;
-  fakes::Unpacker unpacker{files};
-  setup::SetupServices services{registry, files, folders, links, executor, notifier, threads, unpacker};
-  setup::InstallEngine engine{services};
   setup::InstallParams params;
 };
 

@@ -18,7 +18,7 @@ namespace {
 
 using setup::InstallOutcome;
 
-class WizardTest : public ::testing::Test {
+class WizardTest : public ::testing::Test, protected fakes::SetupWorld {
  protected:
   WizardTest() {
     files.files["License.txt"] = std::string("Terms\r\n\0hidden", 14);
@@ -67,16 +67,6 @@ class WizardTest : public ::testing::Test {
     frame.OnInstallDone(window.posted.back());
   }
 
-  fakes::Registry registry;
-  fakes::FileSystem files;
-  fakes::SystemFolders folders;
-  fakes::ShellLinks links;
-  fakes::ShellExecutor executor;
-  fakes::ShellNotifier notifier;
-  fakes::Threads threads;
-  fakes::Unpacker unpacker{files};
-  setup::SetupServices services{registry, files, folders, links, executor, notifier, threads, unpacker};
-  setup::InstallEngine engine{services};
   fakes::FrameWindow window;
   setup::WizardFrame frame{window, services, engine};
 };
