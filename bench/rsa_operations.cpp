@@ -38,7 +38,8 @@ struct KeyPair {
         publicDer.resize(publicLength);
         privateDer.resize(privateLength);
         const unsigned char* p = privateDer.data();
-        privateKey = d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(privateDer.size()));
+        privateKey =
+            d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(privateDer.size()));
         p = publicDer.data();
         publicKey = d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(publicDer.size()));
     }
@@ -65,9 +66,9 @@ void pkinova_sign(benchmark::State& state) {
     uint8_t signature[128];
     for (auto _ : state) {
         uint32_t length = 0;
-        if (Crypt_Gen_Signature_By_Prikey(3, pair.privateDer.data(), static_cast<uint32_t>(pair.privateDer.size()),
-                                          kMessage.data(), static_cast<uint32_t>(kMessage.size()), signature,
-                                          &length) != 0) {
+        if (Crypt_Gen_Signature_By_Prikey(
+                3, pair.privateDer.data(), static_cast<uint32_t>(pair.privateDer.size()),
+                kMessage.data(), static_cast<uint32_t>(kMessage.size()), signature, &length) != 0) {
             state.SkipWithError("Crypt_Gen_Signature_By_Prikey failed");
             break;
         }
@@ -89,8 +90,9 @@ void pkinova_verify(benchmark::State& state) {
     const KeyPair& pair = key_pair();
     const Bytes signature = openssl_signature(pair.privateKey, kMessage);
     for (auto _ : state) {
-        if (Crypt_Ver_Signature(3, pair.publicDer.data(), static_cast<uint32_t>(pair.publicDer.size()),
-                                kMessage.data(), static_cast<uint32_t>(kMessage.size()), signature.data(),
+        if (Crypt_Ver_Signature(3, pair.publicDer.data(),
+                                static_cast<uint32_t>(pair.publicDer.size()), kMessage.data(),
+                                static_cast<uint32_t>(kMessage.size()), signature.data(),
                                 static_cast<uint32_t>(signature.size())) != 0) {
             state.SkipWithError("Crypt_Ver_Signature failed");
             break;
@@ -105,7 +107,8 @@ void openssl_verify(benchmark::State& state) {
     for (auto _ : state) {
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();
         EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, pair.publicKey);
-        const int ok = EVP_DigestVerify(ctx, signature.data(), signature.size(), kMessage.data(), kMessage.size());
+        const int ok = EVP_DigestVerify(ctx, signature.data(), signature.size(), kMessage.data(),
+                                        kMessage.size());
         EVP_MD_CTX_free(ctx);
         if (ok != 1) {
             state.SkipWithError("EVP_DigestVerify failed");
@@ -119,7 +122,8 @@ void pkinova_keygen(benchmark::State& state) {
     uint8_t publicDer[140], privateDer[611];
     for (auto _ : state) {
         uint32_t publicLength = 0, privateLength = 0;
-        if (Crypt_GenRSAKeyPair("keypair.out", "", publicDer, &publicLength, privateDer, &privateLength) != 0) {
+        if (Crypt_GenRSAKeyPair("keypair.out", "", publicDer, &publicLength, privateDer,
+                                &privateLength) != 0) {
             state.SkipWithError("Crypt_GenRSAKeyPair failed");
             break;
         }
@@ -148,8 +152,16 @@ BENCHMARK(pkinova_verify)->Name("verify_sha1/pkinova")->Repetitions(kRepetitions
 BENCHMARK(openssl_verify)->Name("verify_sha1/openssl")->Repetitions(kRepetitions)->MinTime(0.3);
 // Key generation time varies with the distance to the next prime: long runs
 // let the averages settle.
-BENCHMARK(pkinova_keygen)->Name("keygen_1024/pkinova")->Repetitions(kRepetitions)->MinTime(2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(openssl_keygen)->Name("keygen_1024/openssl")->Repetitions(kRepetitions)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(pkinova_keygen)
+    ->Name("keygen_1024/pkinova")
+    ->Repetitions(kRepetitions)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(openssl_keygen)
+    ->Name("keygen_1024/openssl")
+    ->Repetitions(kRepetitions)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 // Collects the CPU time per operation of each repetition, to print the
 // ratios of the medians of the pairs once all have run. CPU time, and
@@ -174,7 +186,8 @@ public:
             const double seconds = median(runs);
             const std::size_t first = name.find('/');
             const std::size_t second = name.find('/', first + 1);
-            byOperation[name.substr(0, first)][name.substr(first + 1, second - first - 1)] = seconds;
+            byOperation[name.substr(0, first)][name.substr(first + 1, second - first - 1)] =
+                seconds;
         }
         std::printf("\nRate of pkinova relative to OpenSSL, CPU time (higher is better):\n");
         for (const auto& [operation, libraries] : byOperation) {

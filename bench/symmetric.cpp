@@ -63,9 +63,10 @@ void openssl_ecb(benchmark::State& state, const EVP_CIPHER* cipher) {
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         int length = 0;
         int final_length = 0;
-        const bool ok = ctx != nullptr && EVP_EncryptInit_ex(ctx, cipher, nullptr, kKey, nullptr) == 1 &&
-                        EVP_EncryptUpdate(ctx, output.data(), &length, input.data(), kMessage) == 1 &&
-                        EVP_EncryptFinal_ex(ctx, output.data() + length, &final_length) == 1;
+        const bool ok =
+            ctx != nullptr && EVP_EncryptInit_ex(ctx, cipher, nullptr, kKey, nullptr) == 1 &&
+            EVP_EncryptUpdate(ctx, output.data(), &length, input.data(), kMessage) == 1 &&
+            EVP_EncryptFinal_ex(ctx, output.data() + length, &final_length) == 1;
         EVP_CIPHER_CTX_free(ctx);
         if (!ok) {
             state.SkipWithError("OpenSSL cipher failed");

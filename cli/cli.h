@@ -39,8 +39,8 @@ private:
 
 struct Command {
     std::string_view name;
-    std::string_view synopsis;     // operands and options after the name
-    std::string_view description;  // one line for the command list
+    std::string_view synopsis;                       // operands and options after the name
+    std::string_view description;                    // one line for the command list
     std::span<const std::string_view> valueOptions;  // options that take a value, e.g. "--label"
     std::span<const std::string_view> flagOptions;   // options without a value
     std::size_t minOperands;

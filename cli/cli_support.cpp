@@ -60,13 +60,14 @@ std::optional<Arguments> Arguments::parse(const Command& command, std::span<char
 
 void print_usage(const Command& command, std::FILE* to) {
     std::fprintf(to, "usage: pkinova %.*s %.*s\n  %.*s\n", static_cast<int>(command.name.size()),
-                 command.name.data(), static_cast<int>(command.synopsis.size()), command.synopsis.data(),
-                 static_cast<int>(command.description.size()), command.description.data());
+                 command.name.data(), static_cast<int>(command.synopsis.size()),
+                 command.synopsis.data(), static_cast<int>(command.description.size()),
+                 command.description.data());
 }
 
 int usage_error(const Command& command, std::string_view problem) {
-    std::fprintf(stderr, "pkinova %.*s: %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
-                 static_cast<int>(problem.size()), problem.data());
+    std::fprintf(stderr, "pkinova %.*s: %.*s\n", static_cast<int>(command.name.size()),
+                 command.name.data(), static_cast<int>(problem.size()), problem.data());
     print_usage(command, stderr);
     return kExitUsage;
 }
@@ -74,7 +75,8 @@ int usage_error(const Command& command, std::string_view problem) {
 int library_failure(std::string_view call) {
     char stack[PKINOVA_ERR_BUFFER_SIZE] = "";
     Crypt_Get_Err(stack);
-    std::fprintf(stderr, "pkinova: %.*s failed\n%s", static_cast<int>(call.size()), call.data(), stack);
+    std::fprintf(stderr, "pkinova: %.*s failed\n%s", static_cast<int>(call.size()), call.data(),
+                 stack);
     return kExitFailure;
 }
 
@@ -89,7 +91,8 @@ std::optional<Bytes> read_file(const std::string& path) {
 
 bool write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
         std::fprintf(stderr, "pkinova: cannot write %s\n", path.c_str());

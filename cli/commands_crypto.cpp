@@ -68,8 +68,8 @@ std::optional<Bytes> der_or_pem(Bytes content, const std::string& path) {
     if (!content.empty() && content[0] == 0x30) return content;
     Bytes der(content.size() / 4 * 3 + 3);
     uint32_t derLength = 0;
-    if (PEM2DER_data_format(reinterpret_cast<const char*>(content.data()), static_cast<uint32_t>(content.size()),
-                            der.data(), &derLength) != 0) {
+    if (PEM2DER_data_format(reinterpret_cast<const char*>(content.data()),
+                            static_cast<uint32_t>(content.size()), der.data(), &derLength) != 0) {
         std::fprintf(stderr, "pkinova: %s is neither DER nor PEM\n", path.c_str());
         explicit_bzero(content.data(), content.size());
         return std::nullopt;
@@ -113,7 +113,8 @@ bool reserved_key_name(std::string_view name) {
 std::optional<std::string> key_name(const Arguments& args, const Command& command) {
     const std::string& name = args.operands()[0];
     if (reserved_key_name(name)) {
-        usage_error(command, "'" + name + "' is a reserved key name; give a path such as ./" + name);
+        usage_error(command,
+                    "'" + name + "' is a reserved key name; give a path such as ./" + name);
         return std::nullopt;
     }
     return name;
@@ -172,8 +173,8 @@ int run_genkey(const Arguments& args) {
     SecretBytes privateDer{Bytes(kPrivateDerRoom)};
     uint32_t publicLength = 0;
     uint32_t privateLength = 0;
-    if (Crypt_GenRSAKeyPair(name->c_str(), "", publicDer.data(), &publicLength, privateDer.bytes.data(),
-                            &privateLength) != 0) {
+    if (Crypt_GenRSAKeyPair(name->c_str(), "", publicDer.data(), &publicLength,
+                            privateDer.bytes.data(), &privateLength) != 0) {
         return library_failure("Crypt_GenRSAKeyPair");
     }
     const std::span<const std::uint8_t> der(publicDer.data(), publicLength);
@@ -182,7 +183,8 @@ int run_genkey(const Arguments& args) {
     const std::string footer = "-----END RSA PUBLIC KEY-----";
     std::string pem(header.size() + footer.size() + 512, '\0');
     uint32_t pemLength = 0;
-    if (DER2PEM_data_format(der.data(), publicLength, pem.data(), &pemLength, header.c_str(), footer.c_str()) != 0) {
+    if (DER2PEM_data_format(der.data(), publicLength, pem.data(), &pemLength, header.c_str(),
+                            footer.c_str()) != 0) {
         return library_failure("DER2PEM_data_format");
     }
     const auto* text = reinterpret_cast<const std::uint8_t*>(pem.data());
@@ -192,13 +194,16 @@ int run_genkey(const Arguments& args) {
 int run_hash(const Arguments& args) {
     const std::string& algorithm = args.operands()[0];
     const auto code = algorithm_code(algorithm);
-    if (!code) return usage_error(command_named("hash"), "unknown digest '" + algorithm + "' (md2, md5 or sha1)");
+    if (!code)
+        return usage_error(command_named("hash"),
+                           "unknown digest '" + algorithm + "' (md2, md5 or sha1)");
     const std::string& path = args.operands()[1];
     const auto data = read_input(path);
     if (!data) return kExitFailure;
     std::array<std::uint8_t, 20> digest{};
     uint32_t length = 0;
-    if (Crypt_Gen_Hash(*code, data->data(), static_cast<uint32_t>(data->size()), digest.data(), &length) != 0) {
+    if (Crypt_Gen_Hash(*code, data->data(), static_cast<uint32_t>(data->size()), digest.data(),
+                       &length) != 0) {
         return library_failure("Crypt_Gen_Hash");
     }
     std::printf("%s  %s\n", to_hex({digest.data(), length}).c_str(), path.c_str());
@@ -218,14 +223,16 @@ int run_sign(const Arguments& args) {
         auto key = read_key_der(args.operands()[0]);
         if (!key) return kExitFailure;
         const SecretBytes der{std::move(*key)};
-        if (Crypt_Gen_Signature_By_Prikey(*code, der.bytes.data(), static_cast<uint32_t>(der.bytes.size()),
-                                          data->data(), dataLength, signature.data(), &length) != 0) {
+        if (Crypt_Gen_Signature_By_Prikey(*code, der.bytes.data(),
+                                          static_cast<uint32_t>(der.bytes.size()), data->data(),
+                                          dataLength, signature.data(), &length) != 0) {
             return library_failure("Crypt_Gen_Signature_By_Prikey");
         }
     } else {
         const auto name = key_name(args, command);
         if (!name) return kExitUsage;
-        if (Crypt_Gen_Signature(*code, name->c_str(), "", data->data(), dataLength, signature.data(), &length) != 0) {
+        if (Crypt_Gen_Signature(*code, name->c_str(), "", data->data(), dataLength,
+                                signature.data(), &length) != 0) {
             return library_failure("Crypt_Gen_Signature");
         }
     }
@@ -263,11 +270,12 @@ int run_seal(const Arguments& args) {
     const std::size_t length = data->size();
     Bytes envelope(kBlockRoom + length - length % 8 + 8);
     uint32_t envelopeLength = 0;
-    if (Crypt_Enc_Data(data->data(), static_cast<uint32_t>(length), envelope.data(), &envelopeLength, key->data(),
-                       static_cast<uint32_t>(key->size())) != 0) {
+    if (Crypt_Enc_Data(data->data(), static_cast<uint32_t>(length), envelope.data(),
+                       &envelopeLength, key->data(), static_cast<uint32_t>(key->size())) != 0) {
         return library_failure("Crypt_Enc_Data");
     }
-    return write_file(args.operands()[2], {envelope.data(), envelopeLength}) ? kExitOk : kExitFailure;
+    return write_file(args.operands()[2], {envelope.data(), envelopeLength}) ? kExitOk
+                                                                             : kExitFailure;
 }
 
 int run_open(const Arguments& args) {
@@ -281,18 +289,21 @@ int run_open(const Arguments& args) {
         auto key = read_key_der(args.operands()[0]);
         if (!key) return kExitFailure;
         const SecretBytes der{std::move(*key)};
-        if (Crypt_Dec_Data_By_Prikey(envelope->data(), envelopeLength, plain.bytes.data(), &plainLength,
-                                     der.bytes.data(), static_cast<uint32_t>(der.bytes.size())) != 0) {
+        if (Crypt_Dec_Data_By_Prikey(envelope->data(), envelopeLength, plain.bytes.data(),
+                                     &plainLength, der.bytes.data(),
+                                     static_cast<uint32_t>(der.bytes.size())) != 0) {
             return library_failure("Crypt_Dec_Data_By_Prikey");
         }
     } else {
         const auto name = key_name(args, command);
         if (!name) return kExitUsage;
-        if (Crypt_Dec_Data(envelope->data(), envelopeLength, plain.bytes.data(), &plainLength, name->c_str()) != 0) {
+        if (Crypt_Dec_Data(envelope->data(), envelopeLength, plain.bytes.data(), &plainLength,
+                           name->c_str()) != 0) {
             return library_failure("Crypt_Dec_Data");
         }
     }
-    return write_file(args.operands()[2], {plain.bytes.data(), plainLength}) ? kExitOk : kExitFailure;
+    return write_file(args.operands()[2], {plain.bytes.data(), plainLength}) ? kExitOk
+                                                                             : kExitFailure;
 }
 
 int run_encrypt(const Arguments& args) {
@@ -317,12 +328,13 @@ int run_decrypt(const Arguments& args) {
     if (!cipher) return kExitFailure;
     SecretBytes plain{Bytes(cipher->size())};
     uint32_t plainLength = 0;
-    if (Crypt_Dec_Data_S(cipher->data(), static_cast<uint32_t>(cipher->size()), plain.bytes.data(), &plainLength,
-                         key->bytes.data()) != 0) {
+    if (Crypt_Dec_Data_S(cipher->data(), static_cast<uint32_t>(cipher->size()), plain.bytes.data(),
+                         &plainLength, key->bytes.data()) != 0) {
         std::fprintf(stderr, "pkinova decrypt: wrong key, or not data encrypted with one\n");
         return library_failure("Crypt_Dec_Data_S");
     }
-    return write_file(args.operands()[1], {plain.bytes.data(), plainLength}) ? kExitOk : kExitFailure;
+    return write_file(args.operands()[1], {plain.bytes.data(), plainLength}) ? kExitOk
+                                                                             : kExitFailure;
 }
 
 int run_random(const Arguments& args) {
@@ -346,23 +358,73 @@ constexpr std::string_view kPrikeyFlag[] = {"--prikey"};
 constexpr std::string_view kKeyFileOption[] = {"--key-file"};
 
 constexpr Command kCommands[] = {
-    {"genkey", "[--pem] KEYFILE PUBOUT", "new 1024-bit RSA key pair: key file KEYFILE, public key (DER or PEM) to PUBOUT",
-     {}, kPemFlag, 2, 2, run_genkey},
-    {"hash", "md2|md5|sha1 FILE", "print the digest of FILE in hexadecimal", {}, {}, 2, 2, run_hash},
+    {"genkey",
+     "[--pem] KEYFILE PUBOUT",
+     "new 1024-bit RSA key pair: key file KEYFILE, public key (DER or PEM) to PUBOUT",
+     {},
+     kPemFlag,
+     2,
+     2,
+     run_genkey},
+    {"hash",
+     "md2|md5|sha1 FILE",
+     "print the digest of FILE in hexadecimal",
+     {},
+     {},
+     2,
+     2,
+     run_hash},
     {"sign", "[--alg md2|md5|sha1] [--prikey] KEY IN SIGOUT",
-     "sign IN with the key file KEY (--prikey: a private key DER/PEM file)", kAlgOption, kPrikeyFlag, 3, 3,
-     run_sign},
-    {"verify", "[--alg md2|md5|sha1] PUBKEY IN SIG", "check the signature SIG of IN under the public key PUBKEY",
-     kAlgOption, {}, 3, 3, run_verify},
-    {"seal", "PUBKEY IN OUT", "seal IN in an envelope for the holder of the public key PUBKEY", {}, {}, 3, 3,
+     "sign IN with the key file KEY (--prikey: a private key DER/PEM file)", kAlgOption,
+     kPrikeyFlag, 3, 3, run_sign},
+    {"verify",
+     "[--alg md2|md5|sha1] PUBKEY IN SIG",
+     "check the signature SIG of IN under the public key PUBKEY",
+     kAlgOption,
+     {},
+     3,
+     3,
+     run_verify},
+    {"seal",
+     "PUBKEY IN OUT",
+     "seal IN in an envelope for the holder of the public key PUBKEY",
+     {},
+     {},
+     3,
+     3,
      run_seal},
-    {"open", "[--prikey] KEY IN OUT", "open the envelope IN with the key file KEY (--prikey: as for sign)", {},
-     kPrikeyFlag, 3, 3, run_open},
-    {"encrypt", "--key-file KEYHEX IN OUT", "IDEA-encrypt IN under the 32 hex digits in KEYHEX (- for stdin)",
-     kKeyFileOption, {}, 2, 2, run_encrypt},
-    {"decrypt", "--key-file KEYHEX IN OUT", "decrypt what encrypt wrote, with the same key file", kKeyFileOption,
-     {}, 2, 2, run_decrypt},
-    {"random", "COUNT", "print COUNT (1 to 256) random bytes in hexadecimal", {}, {}, 1, 1, run_random},
+    {"open",
+     "[--prikey] KEY IN OUT",
+     "open the envelope IN with the key file KEY (--prikey: as for sign)",
+     {},
+     kPrikeyFlag,
+     3,
+     3,
+     run_open},
+    {"encrypt",
+     "--key-file KEYHEX IN OUT",
+     "IDEA-encrypt IN under the 32 hex digits in KEYHEX (- for stdin)",
+     kKeyFileOption,
+     {},
+     2,
+     2,
+     run_encrypt},
+    {"decrypt",
+     "--key-file KEYHEX IN OUT",
+     "decrypt what encrypt wrote, with the same key file",
+     kKeyFileOption,
+     {},
+     2,
+     2,
+     run_decrypt},
+    {"random",
+     "COUNT",
+     "print COUNT (1 to 256) random bytes in hexadecimal",
+     {},
+     {},
+     1,
+     1,
+     run_random},
 };
 
 const Command& command_named(std::string_view name) {

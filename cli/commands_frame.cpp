@@ -32,8 +32,8 @@ int run_pem2der(const Arguments& args) {
     if (!pem || !fits_library_length(*pem, in)) return kExitFailure;
     Bytes der(pem->size() / 4 * 3 + 3);
     uint32_t derLength = 0;
-    if (PEM2DER_data_format(reinterpret_cast<const char*>(pem->data()), static_cast<uint32_t>(pem->size()),
-                            der.data(), &derLength) != 0) {
+    if (PEM2DER_data_format(reinterpret_cast<const char*>(pem->data()),
+                            static_cast<uint32_t>(pem->size()), der.data(), &derLength) != 0) {
         return library_failure("PEM2DER_data_format");
     }
     der.resize(derLength);
@@ -44,10 +44,22 @@ constexpr std::string_view kLabelOption[] = {"--label"};
 
 constexpr Command kCommands[] = {
     {"version", "", "print the library version", {}, {}, 0, 0, run_version},
-    {"der2pem", "--label LABEL IN OUT",
-     "wrap the DER file IN in PEM armour \"-----BEGIN LABEL-----\" ... \"-----END LABEL-----\"", kLabelOption,
-     {}, 2, 2, run_der2pem},
-    {"pem2der", "IN OUT", "take the PEM (or bare Base64) file IN back to DER", {}, {}, 2, 2, run_pem2der},
+    {"der2pem",
+     "--label LABEL IN OUT",
+     "wrap the DER file IN in PEM armour \"-----BEGIN LABEL-----\" ... \"-----END LABEL-----\"",
+     kLabelOption,
+     {},
+     2,
+     2,
+     run_der2pem},
+    {"pem2der",
+     "IN OUT",
+     "take the PEM (or bare Base64) file IN back to DER",
+     {},
+     {},
+     2,
+     2,
+     run_pem2der},
 };
 
 int run_der2pem(const Arguments& args) {

@@ -17,12 +17,14 @@ const cli::Command* find_command(std::string_view name) {
 }
 
 void print_command_list(std::FILE* to) {
-    std::fprintf(to, "usage: pkinova COMMAND [OPTIONS] OPERANDS...\n"
-                     "       pkinova COMMAND --help\n\ncommands:\n");
+    std::fprintf(to,
+                 "usage: pkinova COMMAND [OPTIONS] OPERANDS...\n"
+                 "       pkinova COMMAND --help\n\ncommands:\n");
     for (auto table : {cli::frame_commands(), cli::crypto_commands()}) {
         for (const cli::Command& command : table) {
-            std::fprintf(to, "  %-10.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
-                         static_cast<int>(command.description.size()), command.description.data());
+            std::fprintf(to, "  %-10.*s %.*s\n", static_cast<int>(command.name.size()),
+                         command.name.data(), static_cast<int>(command.description.size()),
+                         command.description.data());
         }
     }
 }

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::array<uint8_t, 128> modulus, publicExponent, privateExponent;
     std::array<uint8_t, 64> prime1, prime2, exponent1, exponent2, coefficient;
     Crypt_Decode_Pubkey_Info(data, length, &bits, modulus.data(), publicExponent.data());
-    Crypt_Decode_Prikey_Info(data, length, &bits, modulus.data(), publicExponent.data(), privateExponent.data(),
-                             prime1.data(), prime2.data(), exponent1.data(), exponent2.data(), coefficient.data());
+    Crypt_Decode_Prikey_Info(data, length, &bits, modulus.data(), publicExponent.data(),
+                             privateExponent.data(), prime1.data(), prime2.data(), exponent1.data(),
+                             exponent2.data(), coefficient.data());
     return 0;
 }

@@ -11,10 +11,10 @@
 namespace setup {
 
 struct InstallRecord {
-  std::string_view appPath;
-  std::string_view userName;
-  // Stored as typed: the installed application reads it from the record.
-  std::string_view userPassword;
+    std::string_view appPath;
+    std::string_view userName;
+    // Stored as typed: the installed application reads it from the record.
+    std::string_view userPassword;
 };
 
 // Writes the record; 0, or -1 when the key cannot be created or opened and
@@ -33,12 +33,13 @@ int FindInstallRecord(kit::Registry& registry);
 // Creates the Start-menu folder and the uninstaller's shortcut for an
 // installation on appPath; -1 (and no shortcut) when the folder cannot be
 // created, also when it exists already.
-int CreateStartMenuEntries(kit::SystemFolders& folders, kit::FileSystem& files, kit::ShellLinks& links,
-                           kit::ShellNotifier& notifier, std::string_view appPath);
+int CreateStartMenuEntries(kit::SystemFolders& folders, kit::FileSystem& files,
+                           kit::ShellLinks& links, kit::ShellNotifier& notifier,
+                           std::string_view appPath);
 
 // Saves the shortcut <Programs>\<folder>\<name>.lnk pointing at target; -1
 // when the path cannot be built or the link cannot be saved.
-int CreateShortcut(kit::SystemFolders& folders, kit::ShellLinks& links, const char* target, const char* folder,
-                   const char* name);
+int CreateShortcut(kit::SystemFolders& folders, kit::ShellLinks& links, const char* target,
+                   const char* folder, const char* name);
 
 }  // namespace setup

@@ -9,14 +9,14 @@
 namespace setup {
 
 struct SetupServices {
-  kit::Registry& registry;
-  kit::FileSystem& files;
-  kit::SystemFolders& folders;
-  kit::ShellLinks& links;
-  kit::ShellExecutor& executor;
-  kit::ShellNotifier& notifier;
-  kit::Threads& threads;
-  Unpacker& unpacker;
+    kit::Registry& registry;
+    kit::FileSystem& files;
+    kit::SystemFolders& folders;
+    kit::ShellLinks& links;
+    kit::ShellExecutor& executor;
+    kit::ShellNotifier& notifier;
+    kit::Threads& threads;
+    Unpacker& unpacker;
 };
 
 }  // namespace setup

@@ -13,115 +13,115 @@
 namespace setup {
 
 // Notification codes of WM_COMMAND that the pages react to (Win32 values).
-inline constexpr int kButtonClicked = 0;       // BN_CLICKED
+inline constexpr int kButtonClicked = 0;        // BN_CLICKED
 inline constexpr int kListSelectionChange = 1;  // CBN_SELCHANGE
 
 // The most bytes the account page accepts for the user name and the password.
 inline constexpr int kAccountFieldLimit = 15;
 
 class WizardPage {
- public:
-  explicit WizardPage(int templateId) : templateId_(templateId) {}
-  virtual ~WizardPage() = default;
-  WizardPage(const WizardPage&) = delete;
-  WizardPage& operator=(const WizardPage&) = delete;
+public:
+    explicit WizardPage(int templateId) : templateId_(templateId) {}
+    virtual ~WizardPage() = default;
+    WizardPage(const WizardPage&) = delete;
+    WizardPage& operator=(const WizardPage&) = delete;
 
-  int templateId() const { return templateId_; }
-  void Attach(kit::DialogWindow& window) { window_ = &window; }
-  kit::DialogWindow& window() const { return *window_; }
+    int templateId() const { return templateId_; }
+    void Attach(kit::DialogWindow& window) { window_ = &window; }
+    kit::DialogWindow& window() const { return *window_; }
 
-  // Runs while the page's window is created.
-  virtual void OnInit() {}
-  // Save-direction data exchange: copies the controls into the fields;
-  // false when a field check fails.
-  virtual bool Save() { return true; }
-  // A WM_COMMAND notification from one of the page's controls.
-  virtual void OnCommand(int /*id*/, int /*code*/) {}
+    // Runs while the page's window is created.
+    virtual void OnInit() {}
+    // Save-direction data exchange: copies the controls into the fields;
+    // false when a field check fails.
+    virtual bool Save() { return true; }
+    // A WM_COMMAND notification from one of the page's controls.
+    virtual void OnCommand(int /*id*/, int /*code*/) {}
 
- private:
-  int templateId_;
-  kit::DialogWindow* window_ = nullptr;
+private:
+    int templateId_;
+    kit::DialogWindow* window_ = nullptr;
 };
 
 // What the agreement page needs of the frame.
 class NextButton {
- public:
-  virtual void EnableNext(bool on) = 0;
+public:
+    virtual void EnableNext(bool on) = 0;
 
- protected:
-  ~NextButton() = default;
+protected:
+    ~NextButton() = default;
 };
 
 class WelcomePage final : public WizardPage {
- public:
-  WelcomePage();
-  void OnInit() override;
+public:
+    WelcomePage();
+    void OnInit() override;
 };
 
 class AgreementPage final : public WizardPage {
- public:
-  AgreementPage(kit::FileSystem& files);
-  void SetFrame(NextButton& frame) { frame_ = &frame; }
-  void OnInit() override;
-  void OnCommand(int id, int code) override;
-  // True when the decline choice is not checked.
-  bool IsAccepted() const;
+public:
+    AgreementPage(kit::FileSystem& files);
+    void SetFrame(NextButton& frame) { frame_ = &frame; }
+    void OnInit() override;
+    void OnCommand(int id, int code) override;
+    // True when the decline choice is not checked.
+    bool IsAccepted() const;
 
- private:
-  kit::FileSystem& files_;
-  NextButton* frame_ = nullptr;
+private:
+    kit::FileSystem& files_;
+    NextButton* frame_ = nullptr;
 };
 
 class AccountPage final : public WizardPage {
- public:
-  using Field = kit::FixedText<kAccountFieldLimit + 1>;
+public:
+    using Field = kit::FixedText<kAccountFieldLimit + 1>;
 
-  AccountPage();
-  ~AccountPage() override;
-  void OnInit() override;
-  bool Save() override;
-  const Field& userName() const { return userName_; }
-  const Field& password() const { return password_; }
+    AccountPage();
+    ~AccountPage() override;
+    void OnInit() override;
+    bool Save() override;
+    const Field& userName() const { return userName_; }
+    const Field& password() const { return password_; }
 
- private:
-  bool Refuse(int id);
+private:
+    bool Refuse(int id);
 
-  Field userName_;
-  Field password_;
+    Field userName_;
+    Field password_;
 };
 
 class DestinationPage final : public WizardPage {
- public:
-  // A drive text such as "C:"; the installation puts it into fixed slots of
-  // 20 bytes, so a longer text is never taken.
-  using Destination = kit::FixedText<20>;
+public:
+    // A drive text such as "C:"; the installation puts it into fixed slots of
+    // 20 bytes, so a longer text is never taken.
+    using Destination = kit::FixedText<20>;
 
-  DestinationPage();
-  void OnInit() override;
-  bool Save() override;
-  void OnCommand(int id, int code) override;
-  // Reads edit 1008 into the destination text; true when that is not empty.
-  bool HasDestination();
-  const Destination& destination() const { return destination_; }
+    DestinationPage();
+    void OnInit() override;
+    bool Save() override;
+    void OnCommand(int id, int code) override;
+    // Reads edit 1008 into the destination text; true when that is not empty.
+    bool HasDestination();
+    const Destination& destination() const { return destination_; }
 
- private:
-  // Copies edit 1008 into the destination text; false (text left empty)
-  // when the edit holds more than the destination can take.
-  bool ReadDestination();
+private:
+    // Copies edit 1008 into the destination text; false (text left empty)
+    // when the edit holds more than the destination can take.
+    bool ReadDestination();
 
-  Destination destination_;
+    Destination destination_;
 };
 
 class SummaryPage final : public WizardPage {
- public:
-  explicit SummaryPage(const DestinationPage& destination);
-  void OnInit() override;
-  // Shows the installation directory: destination followed by "\TessalyCRM\".
-  void ShowChoices();
-  void SetStatus(const char* text);
+public:
+    explicit SummaryPage(const DestinationPage& destination);
+    void OnInit() override;
+    // Shows the installation directory: destination followed by "\TessalyCRM\".
+    void ShowChoices();
+    void SetStatus(const char* text);
 
- private:
-  const DestinationPage& destination_;
+private:
+    const DestinationPage& destination_;
 };
 
 }  // namespace setup

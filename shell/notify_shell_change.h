@@ -16,8 +16,8 @@ void NotifyShellChange(ShellNotifier& shell, std::uint32_t event, char* path);
 
 template <std::size_t N>
 void NotifyShellChange(ShellNotifier& shell, std::uint32_t event, FixedText<N>& path) {
-  NotifyShellChange(shell, event, path.buffer().data());
-  path.Truncate(std::strlen(path.c_str()));
+    NotifyShellChange(shell, event, path.buffer().data());
+    path.Truncate(std::strlen(path.c_str()));
 }
 
 }  // namespace kit

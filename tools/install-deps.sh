@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     # native build, unit tests and benchmarks
-    cmake ninja-build g++ clang libclang-rt-14-dev
+    cmake ninja-build g++ clang libclang-rt-14-dev clang-format git
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
     # Windows programs, built with mingw-w64 and tried under Wine
     g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 fonts-wine xvfb xauth x11-utils

@@ -8,6 +8,9 @@ jobs=$(nproc)
 
 tools/install-deps.sh
 
+echo "== layout: every C and C++ source as .clang-format lays it out"
+git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 echo "== sanitizer build (build-asan): unit tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPKINOVA_SANITIZE=ON -DPKINOVA_WERROR=ON \
     -DPKINOVA_WINDOWS=OFF -DPKINOVA_BENCH=OFF

@@ -11,11 +11,11 @@
 namespace uninstall {
 
 struct UninstallServices {
-  kit::Registry& registry;
-  kit::FileSystem& files;
-  kit::SystemFolders& folders;
-  kit::ShellExecutor& executor;
-  kit::ShellNotifier& notifier;
+    kit::Registry& registry;
+    kit::FileSystem& files;
+    kit::SystemFolders& folders;
+    kit::ShellExecutor& executor;
+    kit::ShellNotifier& notifier;
 };
 
 // Dialog results (Win32 values).
@@ -36,20 +36,20 @@ void RemoveApplicationFiles(UninstallServices& services, kit::WindowHandle owner
 void RemoveStartMenuEntries(UninstallServices& services);
 
 class UninstallDialog {
- public:
-  UninstallDialog(kit::DialogWindow& window, UninstallServices& services)
-      : window_(window), services_(services) {}
+public:
+    UninstallDialog(kit::DialogWindow& window, UninstallServices& services)
+        : window_(window), services_(services) {}
 
-  // OK: the removal sequence, then the dialog ends with the OK result.
-  void OnOk();
-  // Cancel, Escape or the close box: the dialog ends, nothing is changed.
-  void OnCancel();
+    // OK: the removal sequence, then the dialog ends with the OK result.
+    void OnOk();
+    // Cancel, Escape or the close box: the dialog ends, nothing is changed.
+    void OnCancel();
 
- private:
-  void MarkStepDone(int checkBox, const char* text);
+private:
+    void MarkStepDone(int checkBox, const char* text);
 
-  kit::DialogWindow& window_;
-  UninstallServices& services_;
+    kit::DialogWindow& window_;
+    UninstallServices& services_;
 };
 
 }  // namespace uninstall

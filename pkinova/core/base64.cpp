@@ -13,7 +13,9 @@ constexpr u8 kPad = 0xFE;
 
 // Six-bit value of every character; padding and strangers marked apart.
 constexpr auto kDecodeTable = [] {
-    struct Table { u8 value[256]; } table{};
+    struct Table {
+        u8 value[256];
+    } table{};
     for (u8& v : table.value) v = kNotASymbol;
     for (u8 i = 0; i < 64; ++i) table.value[static_cast<u8>(kAlphabet[i])] = i;
     table.value[static_cast<u8>('=')] = kPad;
@@ -69,7 +71,8 @@ u32 base64_decode(const char* text, u8* data, u32* length) {
                 s = 0;
             }
         }
-        const u32 group = (u32{symbols[0]} << 18) | (u32{symbols[1]} << 12) | (u32{symbols[2]} << 6) | symbols[3];
+        const u32 group =
+            (u32{symbols[0]} << 18) | (u32{symbols[1]} << 12) | (u32{symbols[2]} << 6) | symbols[3];
         const u32 bytes = pads < 3 ? 3 - pads : 0;
         for (u32 b = 0; b < bytes; ++b) data[written++] = static_cast<u8>(group >> (16 - 8 * b));
         if (pads != 0) break;

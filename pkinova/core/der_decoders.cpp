@@ -21,10 +21,10 @@ struct Content {
 
 // Failure numbers of the length checks, which differ from decoder to decoder.
 struct LengthErrors {
-    u32 tooMany;              // long form with more than four length octets
+    u32 tooMany;  // long form with more than four length octets
     const char* tooManyText;
-    u32 longForm;             // long form that does not match the input length
-    u32 shortForm;            // short form that does not match the input length
+    u32 longForm;   // long form that does not match the input length
+    u32 shortForm;  // short form that does not match the input length
 };
 
 constexpr LengthErrors kValueLengthErrors{3, "data length", 4, 5};
@@ -33,7 +33,8 @@ constexpr LengthErrors kValueLengthErrors{3, "data length", 4, 5};
 // by k octets, high order first. Any k from 0 to 4 is accepted, minimal or
 // not; the indefinite form is not supported. The encoding must fill the input
 // exactly. The caller has checked that the input holds at least two octets.
-u32 read_length(u32 func_no, const u8* in, u32 length, const LengthErrors& errors, Content* content) {
+u32 read_length(u32 func_no, const u8* in, u32 length, const LengthErrors& errors,
+                Content* content) {
     const u8 first = in[1];
     if (first < 0x80) {
         if (2u + first != length) return fail(func_no, errors.shortForm, "data length");
@@ -45,7 +46,8 @@ u32 read_length(u32 func_no, const u8* in, u32 length, const LengthErrors& error
     if (length < 2 + octets) return fail(func_no, errors.longForm, "data length");
     u32 n = 0;
     for (u32 i = 0; i < octets; ++i) n = (n << 8) | in[2 + i];
-    if (std::uint64_t{2} + octets + n != length) return fail(func_no, errors.longForm, "data length");
+    if (std::uint64_t{2} + octets + n != length)
+        return fail(func_no, errors.longForm, "data length");
     *content = {in + 2 + octets, n};
     return 0;
 }
@@ -65,8 +67,8 @@ bool copy_out(const u8* bytes, u32 length, DATA_BUFFER* out) {
 
 // Header checks shared by the primitive decoders: input of at least two
 // octets, the expected tag, and a length field matching the input.
-u32 open_primitive(u32 func_no, u8 tag, const char* tagText, const LengthErrors& errors,
-                   u32 length, const u8* in, Content* content) {
+u32 open_primitive(u32 func_no, u8 tag, const char* tagText, const LengthErrors& errors, u32 length,
+                   const u8* in, Content* content) {
     if (length < 2) return fail(func_no, 1, kShort);
     if (in[0] != tag) return fail(func_no, 2, tagText);
     return read_length(func_no, in, length, errors, content);
@@ -76,7 +78,8 @@ u32 open_primitive(u32 func_no, u8 tag, const char* tagText, const LengthErrors&
 u32 decode_bytes(u32 func_no, u8 tag, u32 length, const u8* in, DATA_BUFFER* out) {
     Clear_Err();
     Content content{};
-    if (open_primitive(func_no, tag, "tag type", kValueLengthErrors, length, in, &content) != 0) return 1;
+    if (open_primitive(func_no, tag, "tag type", kValueLengthErrors, length, in, &content) != 0)
+        return 1;
     if (!copy_out(content.data, content.length, out)) return fail(func_no, 6, "memory");
     return 0;
 }
@@ -107,7 +110,8 @@ u32 walk_elements(u32 func_no, const char* nodeText, Content content, Node** out
         const std::uint64_t size = std::uint64_t{header} + inner;
         if (size > content.length) return fail(func_no, 9, "data length");
         if (size > left) return fail(func_no, 11, "data length");
-        if (!copy_out(element, static_cast<u32>(size), &node->element)) return fail(func_no, 10, "memory");
+        if (!copy_out(element, static_cast<u32>(size), &node->element))
+            return fail(func_no, 10, "memory");
         pos += static_cast<u32>(size);
     }
     *out = list.release();
@@ -115,8 +119,8 @@ u32 walk_elements(u32 func_no, const char* nodeText, Content content, Node** out
 }
 
 template <class Node>
-u32 decode_list(u32 func_no, u8 tag, const char* nodeText, const LengthErrors& errors,
-                u32 length, const u8* in, Node** out) {
+u32 decode_list(u32 func_no, u8 tag, const char* nodeText, const LengthErrors& errors, u32 length,
+                const u8* in, Node** out) {
     Clear_Err();
     *out = nullptr;
     if (length < 2) return fail(func_no, 1, kShort);
@@ -135,7 +139,8 @@ u32 decode_explicit(u32 func_no, u32 length, const u8* in, DATA_BUFFER* out, u8*
     if ((in[0] & 0x80) == 0) return fail(func_no, 2, "tag type");
     if ((in[0] & 0x20) == 0) return fail(func_no, 3, "tag type");
     Content content{};
-    if (read_length(func_no, in, length, LengthErrors{4, "data length", 5, 6}, &content) != 0) return 1;
+    if (read_length(func_no, in, length, LengthErrors{4, "data length", 5, 6}, &content) != 0)
+        return 1;
     if (!copy_out(content.data, content.length, out)) return fail(func_no, 7, "memory");
     *tagNumber = static_cast<u8>(in[0] & 0x1F);
     return 0;
@@ -158,7 +163,9 @@ u32 ASN1_Decode_Object(u32 length, const u8* in, ASN1_OBJECT_ID* out) {
 u32 ASN1_Decode_Bit_String(u32 length, const u8* in, BIT_DATA_BUFFER* out) {
     Clear_Err();
     Content content{};
-    if (open_primitive(106, kTagBitString, "tag type", kValueLengthErrors, length, in, &content) != 0) return 1;
+    if (open_primitive(106, kTagBitString, "tag type", kValueLengthErrors, length, in, &content) !=
+        0)
+        return 1;
     if (content.length == 0 || content.data[0] > 7) return fail(106, 6, "unusedBits");
     DATA_BUFFER bits{};
     if (!copy_out(content.data + 1, content.length - 1, &bits)) return fail(106, 7, "memory");
@@ -172,7 +179,8 @@ u32 ASN1_Decode_Bit_String(u32 length, const u8* in, BIT_DATA_BUFFER* out) {
 u32 ASN1_Decode_Integer(u32 length, const u8* in, DATA_BUFFER* out) {
     Clear_Err();
     Content content{};
-    if (open_primitive(112, kTagInteger, "tag type", kValueLengthErrors, length, in, &content) != 0) return 1;
+    if (open_primitive(112, kTagInteger, "tag type", kValueLengthErrors, length, in, &content) != 0)
+        return 1;
     if (content.length >= 2 && content.data[0] == 0x00) {
         ++content.data;
         --content.length;
@@ -185,7 +193,8 @@ u32 ASN1_Decode_Boolean(u32 length, const u8* in, u8* out) {
     Clear_Err();
     if (length < 3) return fail(114, 1, kShort);
     Content content{};
-    if (open_primitive(114, kTagBoolean, "tag type", kValueLengthErrors, length, in, &content) != 0) return 1;
+    if (open_primitive(114, kTagBoolean, "tag type", kValueLengthErrors, length, in, &content) != 0)
+        return 1;
     // A long form can announce an empty content, which holds no value to read.
     if (content.length == 0) return fail(114, 4, "data length");
     *out = content.data[0] != 0 ? 1 : 0;

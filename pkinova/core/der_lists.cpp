@@ -54,7 +54,8 @@ u32 ASN1_Encode_Set_Slots(const ASN1_SET_SLOTS* table, u8* output, u32* outputLe
         }
     }
     ScopedBuffer encoded;
-    if (ASN1_Encode_Set(list.head(), encoded.get()) != 0) return fail(321, 1, "ASN1_Encode_Sequence");
+    if (ASN1_Encode_Set(list.head(), encoded.get()) != 0)
+        return fail(321, 1, "ASN1_Encode_Sequence");
     std::memcpy(output, encoded.data(), encoded.length());
     *outputLength = encoded.length();
     return 0;

@@ -19,8 +19,8 @@ ErrorStack g_errors;
 u32 Push_Err(u32 func_no, u32 err_no, const char* text) {
     if (g_errors.count >= kErrStackDepth) return 0;  // the first sixteen are kept
     std::snprintf(g_errors.entries[g_errors.count], kErrEntrySize,
-                  "func_no = %d err_no = %d err_msg = %s\n",
-                  static_cast<int>(func_no), static_cast<int>(err_no), text);
+                  "func_no = %d err_no = %d err_msg = %s\n", static_cast<int>(func_no),
+                  static_cast<int>(err_no), text);
     ++g_errors.count;
     return 0;
 }

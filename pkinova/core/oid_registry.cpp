@@ -59,126 +59,126 @@ struct DottedRow {
 // Number 85 is not assigned. Rows 9 and 11 repeat rows 1 and 2, so a lookup
 // by content never yields them.
 constexpr DottedRow kDottedRows[] = {
-    {1, "1.2.840.113549.1.1.2"},  // md2WithRSAEncryption
-    {2, "1.2.840.113549.1.1.4"},  // md5WithRSAEncryption
-    {3, "1.3.14.3.2.29"},  // sha1WithRSA (OIW form)
-    {4, "1.2.10040.4.3"},  // dsa-with-sha1
-    {5, ""},  // placeholder
-    {6, ""},  // placeholder
-    {7, "1.2.840.113549.1.1"},  // pkcs-1
-    {8, "1.2.840.113549.1.1.1"},  // rsaEncryption
-    {9, "1.2.840.113549.1.1.2"},  // md2WithRSAEncryption (second row)
-    {10, "1.2.840.113549.1.1.3"},  // md4WithRSAEncryption
-    {11, "1.2.840.113549.1.1.4"},  // md5WithRSAEncryption (second row)
-    {12, "1.2.840.113549.1.3"},  // pkcs-3
-    {13, "1.2.840.113549.1.3.1"},  // dhKeyAgreement
-    {14, "1.2.840.113549.1.5"},  // pkcs-5
-    {15, "1.2.840.113549.1.5.1"},  // pbeWithMD2AndDES-CBC
-    {16, "1.2.840.113549.1.5.3"},  // pbeWithMD5AndDES-CBC
-    {17, "1.2.840.113549.1.7"},  // pkcs-7
-    {18, "1.2.840.113549.1.7.1"},  // data
-    {19, "1.2.840.113549.1.7.2"},  // signedData
-    {20, "1.2.840.113549.1.7.3"},  // envelopedData
-    {21, "1.2.840.113549.1.7.4"},  // signedAndEnvelopedData
-    {22, "1.2.840.113549.1.7.5"},  // digestedData
-    {23, "1.2.840.113549.1.7.6"},  // encryptedData
-    {24, "1.2.840.113549.1.9"},  // pkcs-9
-    {25, "1.2.840.113549.1.9.1"},  // emailAddress
-    {26, "1.2.840.113549.1.9.2"},  // unstructuredName
-    {27, "1.2.840.113549.1.9.3"},  // contentType
-    {28, "1.2.840.113549.1.9.4"},  // messageDigest
-    {29, "1.2.840.113549.1.9.5"},  // signingTime
-    {30, "1.2.840.113549.1.9.6"},  // countersignature
-    {31, "1.2.840.113549.1.9.7"},  // challengePassword
-    {32, "1.2.840.113549.1.9.8"},  // unstructuredAddress
-    {33, "1.2.840.113549.1.9.9"},  // extendedCertificateAttributes
-    {34, "1.2.840.113549.2.2"},  // md2
-    {35, "1.2.840.113549.2.4"},  // md4
-    {36, "1.2.840.113549.2.5"},  // md5
-    {37, "1.3.14.3.2.6"},  // desECB (OIW)
-    {38, "1.3.14.3.2.9"},  // desCFB (OIW)
-    {39, "1.3.14.3.2.7"},  // desCBC (OIW)
-    {40, "1.3.14.3.2.17"},  // desEDE (OIW)
-    {41, "1.2.840.113549.3.2"},  // rc2CBC
-    {42, "1.2.840.113549.3.4"},  // rc4
-    {43, "1.3.14.3.2.18"},  // sha (OIW)
-    {44, "1.3.14.3.2.15"},  // shaWithRSASignature (OIW)
-    {45, "1.2.840.113549.3.7"},  // des-ede3-cbc
-    {46, "1.3.14.3.2.8"},  // desOFB (OIW)
-    {47, "1.3.14.3.2.26"},  // sha1 (OIW)
-    {48, "1.2.840.113549.1.1.5"},  // sha1WithRSAEncryption
-    {49, "1.3.14.3.2.13"},  // dsaWithSHA (OIW)
-    {50, "1.3.14.3.2.12"},  // dsa (OIW)
-    {51, "1.2.840.113549.1.5.11"},  // pbeWithSHA1AndRC2-CBC
-    {52, "1.2.840.113549.1.5.12"},  // PBKDF2
-    {53, "1.3.14.3.2.27"},  // dsaWithSHA1 (OIW)
-    {54, "2.5.8.3.101"},  // mdc2
-    {55, "2.5.8.3.100"},  // mdc2WithRSA
-    {56, "2.5.4.6"},  // countryName (C)
-    {57, "2.5.4.8"},  // stateOrProvinceName (ST)
-    {58, "2.5.4.7"},  // localityName (L)
-    {59, "2.5.4.10"},  // organizationName (O)
-    {60, "2.5.4.11"},  // organizationalUnitName (OU)
-    {61, "2.5.4.3"},  // commonName (CN)
-    {62, "2.5.4.4"},  // surname
-    {63, "2.5.4.9"},  // streetAddress
-    {64, "2.5.4.12"},  // title
-    {65, "2.5.4.16"},  // postalAddress
-    {66, "2.5.4.17"},  // postalCode
-    {67, "2.5.4.20"},  // telephoneNumber
-    {68, "2.5.4.21"},  // telexNumber
-    {69, "2.5.4.24"},  // x121Address
-    {70, "2.5.4.42"},  // givenName
-    {71, "2.5.4.43"},  // initials
-    {72, "2.5.4.18"},  // postOfficeBox
-    {73, "2.5.29.35"},  // authorityKeyIdentifier
-    {74, "2.5.29.14"},  // subjectKeyIdentifier
-    {75, "2.5.29.15"},  // keyUsage
-    {76, "2.5.29.16"},  // privateKeyUsagePeriod
-    {77, "2.5.29.32"},  // certificatePolicies
-    {78, "2.5.29.33"},  // policyMappings
-    {79, "2.5.29.17"},  // subjectAltName
-    {80, "2.5.29.18"},  // issuerAltName
-    {81, "2.5.29.9"},  // subjectDirectoryAttributes
-    {82, "2.5.29.19"},  // basicConstraints
-    {83, "2.5.29.30"},  // nameConstraints
-    {84, "2.5.29.36"},  // policyConstraints
-    {86, "2.5.29.37"},  // extKeyUsage
-    {87, "2.5.29.20"},  // cRLNumber
-    {88, "2.5.29.28"},  // issuingDistributionPoint
-    {89, "2.5.29.27"},  // deltaCRLIndicator
-    {90, "2.5.29.29"},  // certificateIssuer
-    {91, "2.5.29.21"},  // cRLReason
-    {92, "2.5.29.23"},  // holdInstructionCode
-    {93, "2.5.29.24"},  // invalidityDate
-    {94, "1.3.6.1.5.5.7.2.1"},  // id-qt-cps
-    {95, "1.3.6.1.5.5.7.2.2"},  // id-qt-unotice
-    {96, "1.3.6.1.5.5.7.48.1"},  // id-ad-ocsp
-    {97, "1.3.6.1.5.5.7.48.2"},  // id-ad-caIssuers
-    {98, "1.3.6.1.5.5.7.3.1"},  // id-kp-serverAuth
-    {99, "1.3.6.1.5.5.7.3.2"},  // id-kp-clientAuth
-    {100, "1.3.6.1.5.5.7.3.3"},  // id-kp-codeSigning
-    {101, "1.3.6.1.5.5.7.3.4"},  // id-kp-emailProtection
-    {102, "1.3.6.1.5.5.7.3.5"},  // id-kp-ipsecEndSystem
-    {103, "1.3.6.1.5.5.7.3.6"},  // id-kp-ipsecTunnel
-    {104, "1.3.6.1.5.5.7.3.7"},  // id-kp-ipsecUser
-    {105, "1.3.6.1.5.5.7.3.8"},  // id-kp-timeStamping
-    {106, "2.16.840.1.113730.1.1"},  // Netscape certificate type
-    {107, "2.16.840.1.113730.1.2"},  // Netscape base URL
-    {108, "2.16.840.1.113730.1.3"},  // Netscape revocation URL
-    {109, "2.16.840.1.113730.1.4"},  // Netscape CA revocation URL
-    {110, "2.16.840.1.113730.1.7"},  // Netscape renewal URL
-    {111, "2.16.840.1.113730.1.8"},  // Netscape CA policy URL
+    {1, "1.2.840.113549.1.1.2"},      // md2WithRSAEncryption
+    {2, "1.2.840.113549.1.1.4"},      // md5WithRSAEncryption
+    {3, "1.3.14.3.2.29"},             // sha1WithRSA (OIW form)
+    {4, "1.2.10040.4.3"},             // dsa-with-sha1
+    {5, ""},                          // placeholder
+    {6, ""},                          // placeholder
+    {7, "1.2.840.113549.1.1"},        // pkcs-1
+    {8, "1.2.840.113549.1.1.1"},      // rsaEncryption
+    {9, "1.2.840.113549.1.1.2"},      // md2WithRSAEncryption (second row)
+    {10, "1.2.840.113549.1.1.3"},     // md4WithRSAEncryption
+    {11, "1.2.840.113549.1.1.4"},     // md5WithRSAEncryption (second row)
+    {12, "1.2.840.113549.1.3"},       // pkcs-3
+    {13, "1.2.840.113549.1.3.1"},     // dhKeyAgreement
+    {14, "1.2.840.113549.1.5"},       // pkcs-5
+    {15, "1.2.840.113549.1.5.1"},     // pbeWithMD2AndDES-CBC
+    {16, "1.2.840.113549.1.5.3"},     // pbeWithMD5AndDES-CBC
+    {17, "1.2.840.113549.1.7"},       // pkcs-7
+    {18, "1.2.840.113549.1.7.1"},     // data
+    {19, "1.2.840.113549.1.7.2"},     // signedData
+    {20, "1.2.840.113549.1.7.3"},     // envelopedData
+    {21, "1.2.840.113549.1.7.4"},     // signedAndEnvelopedData
+    {22, "1.2.840.113549.1.7.5"},     // digestedData
+    {23, "1.2.840.113549.1.7.6"},     // encryptedData
+    {24, "1.2.840.113549.1.9"},       // pkcs-9
+    {25, "1.2.840.113549.1.9.1"},     // emailAddress
+    {26, "1.2.840.113549.1.9.2"},     // unstructuredName
+    {27, "1.2.840.113549.1.9.3"},     // contentType
+    {28, "1.2.840.113549.1.9.4"},     // messageDigest
+    {29, "1.2.840.113549.1.9.5"},     // signingTime
+    {30, "1.2.840.113549.1.9.6"},     // countersignature
+    {31, "1.2.840.113549.1.9.7"},     // challengePassword
+    {32, "1.2.840.113549.1.9.8"},     // unstructuredAddress
+    {33, "1.2.840.113549.1.9.9"},     // extendedCertificateAttributes
+    {34, "1.2.840.113549.2.2"},       // md2
+    {35, "1.2.840.113549.2.4"},       // md4
+    {36, "1.2.840.113549.2.5"},       // md5
+    {37, "1.3.14.3.2.6"},             // desECB (OIW)
+    {38, "1.3.14.3.2.9"},             // desCFB (OIW)
+    {39, "1.3.14.3.2.7"},             // desCBC (OIW)
+    {40, "1.3.14.3.2.17"},            // desEDE (OIW)
+    {41, "1.2.840.113549.3.2"},       // rc2CBC
+    {42, "1.2.840.113549.3.4"},       // rc4
+    {43, "1.3.14.3.2.18"},            // sha (OIW)
+    {44, "1.3.14.3.2.15"},            // shaWithRSASignature (OIW)
+    {45, "1.2.840.113549.3.7"},       // des-ede3-cbc
+    {46, "1.3.14.3.2.8"},             // desOFB (OIW)
+    {47, "1.3.14.3.2.26"},            // sha1 (OIW)
+    {48, "1.2.840.113549.1.1.5"},     // sha1WithRSAEncryption
+    {49, "1.3.14.3.2.13"},            // dsaWithSHA (OIW)
+    {50, "1.3.14.3.2.12"},            // dsa (OIW)
+    {51, "1.2.840.113549.1.5.11"},    // pbeWithSHA1AndRC2-CBC
+    {52, "1.2.840.113549.1.5.12"},    // PBKDF2
+    {53, "1.3.14.3.2.27"},            // dsaWithSHA1 (OIW)
+    {54, "2.5.8.3.101"},              // mdc2
+    {55, "2.5.8.3.100"},              // mdc2WithRSA
+    {56, "2.5.4.6"},                  // countryName (C)
+    {57, "2.5.4.8"},                  // stateOrProvinceName (ST)
+    {58, "2.5.4.7"},                  // localityName (L)
+    {59, "2.5.4.10"},                 // organizationName (O)
+    {60, "2.5.4.11"},                 // organizationalUnitName (OU)
+    {61, "2.5.4.3"},                  // commonName (CN)
+    {62, "2.5.4.4"},                  // surname
+    {63, "2.5.4.9"},                  // streetAddress
+    {64, "2.5.4.12"},                 // title
+    {65, "2.5.4.16"},                 // postalAddress
+    {66, "2.5.4.17"},                 // postalCode
+    {67, "2.5.4.20"},                 // telephoneNumber
+    {68, "2.5.4.21"},                 // telexNumber
+    {69, "2.5.4.24"},                 // x121Address
+    {70, "2.5.4.42"},                 // givenName
+    {71, "2.5.4.43"},                 // initials
+    {72, "2.5.4.18"},                 // postOfficeBox
+    {73, "2.5.29.35"},                // authorityKeyIdentifier
+    {74, "2.5.29.14"},                // subjectKeyIdentifier
+    {75, "2.5.29.15"},                // keyUsage
+    {76, "2.5.29.16"},                // privateKeyUsagePeriod
+    {77, "2.5.29.32"},                // certificatePolicies
+    {78, "2.5.29.33"},                // policyMappings
+    {79, "2.5.29.17"},                // subjectAltName
+    {80, "2.5.29.18"},                // issuerAltName
+    {81, "2.5.29.9"},                 // subjectDirectoryAttributes
+    {82, "2.5.29.19"},                // basicConstraints
+    {83, "2.5.29.30"},                // nameConstraints
+    {84, "2.5.29.36"},                // policyConstraints
+    {86, "2.5.29.37"},                // extKeyUsage
+    {87, "2.5.29.20"},                // cRLNumber
+    {88, "2.5.29.28"},                // issuingDistributionPoint
+    {89, "2.5.29.27"},                // deltaCRLIndicator
+    {90, "2.5.29.29"},                // certificateIssuer
+    {91, "2.5.29.21"},                // cRLReason
+    {92, "2.5.29.23"},                // holdInstructionCode
+    {93, "2.5.29.24"},                // invalidityDate
+    {94, "1.3.6.1.5.5.7.2.1"},        // id-qt-cps
+    {95, "1.3.6.1.5.5.7.2.2"},        // id-qt-unotice
+    {96, "1.3.6.1.5.5.7.48.1"},       // id-ad-ocsp
+    {97, "1.3.6.1.5.5.7.48.2"},       // id-ad-caIssuers
+    {98, "1.3.6.1.5.5.7.3.1"},        // id-kp-serverAuth
+    {99, "1.3.6.1.5.5.7.3.2"},        // id-kp-clientAuth
+    {100, "1.3.6.1.5.5.7.3.3"},       // id-kp-codeSigning
+    {101, "1.3.6.1.5.5.7.3.4"},       // id-kp-emailProtection
+    {102, "1.3.6.1.5.5.7.3.5"},       // id-kp-ipsecEndSystem
+    {103, "1.3.6.1.5.5.7.3.6"},       // id-kp-ipsecTunnel
+    {104, "1.3.6.1.5.5.7.3.7"},       // id-kp-ipsecUser
+    {105, "1.3.6.1.5.5.7.3.8"},       // id-kp-timeStamping
+    {106, "2.16.840.1.113730.1.1"},   // Netscape certificate type
+    {107, "2.16.840.1.113730.1.2"},   // Netscape base URL
+    {108, "2.16.840.1.113730.1.3"},   // Netscape revocation URL
+    {109, "2.16.840.1.113730.1.4"},   // Netscape CA revocation URL
+    {110, "2.16.840.1.113730.1.7"},   // Netscape renewal URL
+    {111, "2.16.840.1.113730.1.8"},   // Netscape CA policy URL
     {112, "2.16.840.1.113730.1.12"},  // Netscape SSL server name
     {113, "2.16.840.1.113730.1.13"},  // Netscape comment
-    {114, "2.16.840.1.113730.2.5"},  // Netscape certificate sequence
-    {115, "2.23.42.7.0"},  // SET hashedRootKey
-    {116, "2.23.42.7.1"},  // SET certificateType
-    {117, "2.23.42.7.2"},  // SET merchantData
-    {118, "2.23.42.7.3"},  // SET cardCertRequired
-    {119, "2.23.42.7.4"},  // SET tunneling
-    {120, "2.23.42.7.5"},  // SET setExtensions
-    {121, "2.23.42.7.6"},  // SET setQualifier
+    {114, "2.16.840.1.113730.2.5"},   // Netscape certificate sequence
+    {115, "2.23.42.7.0"},             // SET hashedRootKey
+    {116, "2.23.42.7.1"},             // SET certificateType
+    {117, "2.23.42.7.2"},             // SET merchantData
+    {118, "2.23.42.7.3"},             // SET cardCertRequired
+    {119, "2.23.42.7.4"},             // SET tunneling
+    {120, "2.23.42.7.5"},             // SET setExtensions
+    {121, "2.23.42.7.6"},             // SET setQualifier
     {122, "2.16.840.1.113731.1"},
     {123, "2.16.840.1.113731.2"},
     {124, "2.16.840.1.113731.3"},
@@ -197,11 +197,13 @@ constexpr DottedRow kDottedRows[] = {
 
 constexpr auto kRegistry = [] {
     std::array<OidRow, std::size(kDottedRows)> rows{};
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = make_row(kDottedRows[i].number, kDottedRows[i].dotted);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = make_row(kDottedRows[i].number, kDottedRows[i].dotted);
     return rows;
 }();
 
-static_assert(kRegistry[0].length == 9 && kRegistry[0].octets[0] == 0x2A && kRegistry[0].octets[8] == 0x02);
+static_assert(kRegistry[0].length == 9 && kRegistry[0].octets[0] == 0x2A &&
+              kRegistry[0].octets[8] == 0x02);
 
 // Algorithm codes that callers use, by registry number. Lookups take the first
 // matching row, so code 3 is written as registry number 3 (1.3.14.3.2.29) and
@@ -227,7 +229,8 @@ u32 ASN1_Find_Object_ID(ASN1_OBJECT_ID* oid) {
     Clear_Err();
     for (const OidRow& row : kRegistry) {
         if (row.number != oid->id) continue;
-        if (copy_DATA_BUFFER(&oid->value, row.length, row.octets) != 0) return fail(101, 2, "copy DATA_BUFFER");
+        if (copy_DATA_BUFFER(&oid->value, row.length, row.octets) != 0)
+            return fail(101, 2, "copy DATA_BUFFER");
         return 0;
     }
     Push_Err(101, 1, "ASN1 oidValue not found");
@@ -238,7 +241,8 @@ u32 ASN1_Find_Oid_Value(ASN1_OBJECT_ID* oid) {
     Clear_Err();
     const std::span<const u8> value = bytes_of(oid->value);
     for (const OidRow& row : kRegistry) {
-        if (row.length != value.size() || !std::equal(value.begin(), value.end(), row.octets)) continue;
+        if (row.length != value.size() || !std::equal(value.begin(), value.end(), row.octets))
+            continue;
         oid->id = row.number;
         return 0;
     }
@@ -294,7 +298,8 @@ u32 u2l_signature(const USER_X509_ALG_ID* user, X509_ALG_ID* internal) {
 
 u32 l2u_signature(const X509_ALG_ID* internal, USER_X509_ALG_ID* user) {
     Clear_Err();
-    if (internal->parameters.length > kAlgParametersSize) return fail(304, 1, "parameters too length");
+    if (internal->parameters.length > kAlgParametersSize)
+        return fail(304, 1, "parameters too length");
     u32 code = 0;
     // Registry numbers above 255 have no algorithm code.
     if (internal->algorithm.id > 0xFF ||

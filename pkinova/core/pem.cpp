@@ -33,9 +33,9 @@ char* put_line(char* at, const char* line, std::size_t length) {
 
 }  // namespace
 
-extern "C" PKINOVA_API uint32_t DER2PEM_data_format(const uint8_t* der, uint32_t derLength, char* pem,
-                                                    uint32_t* pemLength, const char* header,
-                                                    const char* footer) {
+extern "C" PKINOVA_API uint32_t DER2PEM_data_format(const uint8_t* der, uint32_t derLength,
+                                                    char* pem, uint32_t* pemLength,
+                                                    const char* header, const char* footer) {
     Clear_Err();
     const std::size_t headerLength = std::strlen(header);
     const std::size_t footerLength = std::strlen(footer);
@@ -62,8 +62,8 @@ extern "C" PKINOVA_API uint32_t DER2PEM_data_format(const uint8_t* der, uint32_t
 // Armour is recognised by its dashes: the first line runs from the first "-"
 // to five dashes after the next one, the body from there to the next "-".
 // The labels are not examined. Without a "-" the whole input is the body.
-extern "C" PKINOVA_API uint32_t PEM2DER_data_format(const char* pem, uint32_t pemLength, uint8_t* der,
-                                                    uint32_t* derLength) {
+extern "C" PKINOVA_API uint32_t PEM2DER_data_format(const char* pem, uint32_t pemLength,
+                                                    uint8_t* der, uint32_t* derLength) {
     Clear_Err();
     WorkBlock symbols(static_cast<char*>(std::malloc(std::size_t{pemLength} + 1)));
     if (!symbols) return 1;
@@ -74,7 +74,8 @@ extern "C" PKINOVA_API uint32_t PEM2DER_data_format(const char* pem, uint32_t pe
     if (firstDash) {
         const char* closing = nullptr;
         if (end - firstDash > 5) {
-            closing = static_cast<const char*>(std::memchr(firstDash + 5, '-', end - (firstDash + 5)));
+            closing =
+                static_cast<const char*>(std::memchr(firstDash + 5, '-', end - (firstDash + 5)));
         }
         if (!closing) return fail(155, 2, "not find second ----- ");
         body = end - closing > 5 ? closing + 5 : end;

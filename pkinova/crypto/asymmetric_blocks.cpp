@@ -20,28 +20,35 @@ struct KeyRecord {
 
 }  // namespace
 
-extern "C" PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Prikey(const uint8_t* input, uint32_t inputLength,
-                                                              uint8_t* output, uint32_t* outputLength,
+extern "C" PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Prikey(const uint8_t* input,
+                                                              uint32_t inputLength, uint8_t* output,
+                                                              uint32_t* outputLength,
                                                               const uint8_t* privateDer,
                                                               uint32_t privateDerLength) {
     KeyRecord<RSA_PRIVATE_KEY> record;
     if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &record.key) != 0) return 1;
-    return Pkcs1_Private_Encrypt(output, outputLength, input, inputLength, &record.key) == kRsaOk ? 0 : 1;
+    return Pkcs1_Private_Encrypt(output, outputLength, input, inputLength, &record.key) == kRsaOk
+               ? 0
+               : 1;
 }
 
-extern "C" PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Pubkey(const uint8_t* input, uint32_t inputLength,
-                                                              uint8_t* output, uint32_t* outputLength,
+extern "C" PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Pubkey(const uint8_t* input,
+                                                              uint32_t inputLength, uint8_t* output,
+                                                              uint32_t* outputLength,
                                                               const uint8_t* publicDer,
                                                               uint32_t publicDerLength) {
     // A key that does not decode leaves the record all zero, under which no
     // block opens.
     KeyRecord<RSA_PUBLIC_KEY> record;
     Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &record.key);
-    return Pkcs1_Public_Decrypt(output, outputLength, input, inputLength, &record.key) == kRsaOk ? 0 : 1;
+    return Pkcs1_Public_Decrypt(output, outputLength, input, inputLength, &record.key) == kRsaOk
+               ? 0
+               : 1;
 }
 
-extern "C" PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Pubkey(const uint8_t* input, uint32_t inputLength,
-                                                              uint8_t* output, uint32_t* outputLength,
+extern "C" PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Pubkey(const uint8_t* input,
+                                                              uint32_t inputLength, uint8_t* output,
+                                                              uint32_t* outputLength,
                                                               const uint8_t* publicDer,
                                                               uint32_t publicDerLength) {
     KeyRecord<RSA_PUBLIC_KEY> record;
@@ -52,11 +59,14 @@ extern "C" PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Pubkey(const uint8_t* inp
                : 1;
 }
 
-extern "C" PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Prikey(const uint8_t* input, uint32_t inputLength,
-                                                              uint8_t* output, uint32_t* outputLength,
+extern "C" PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Prikey(const uint8_t* input,
+                                                              uint32_t inputLength, uint8_t* output,
+                                                              uint32_t* outputLength,
                                                               const uint8_t* privateDer,
                                                               uint32_t privateDerLength) {
     KeyRecord<RSA_PRIVATE_KEY> record;
     if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &record.key) != 0) return 1;
-    return Pkcs1_Private_Decrypt(output, outputLength, input, inputLength, &record.key) == kRsaOk ? 0 : 1;
+    return Pkcs1_Private_Decrypt(output, outputLength, input, inputLength, &record.key) == kRsaOk
+               ? 0
+               : 1;
 }

@@ -96,9 +96,8 @@ void BigNum::get_bytes(std::span<u8> out) const {
     const std::size_t length = out.size();
     for (std::size_t i = 0; i < length; ++i) {
         const std::size_t limbIndex = i / 8;
-        const u8 byte = limbIndex < kBigNumLimbs
-                            ? static_cast<u8>(limb_[limbIndex] >> (8 * (i % 8)))
-                            : 0;
+        const u8 byte =
+            limbIndex < kBigNumLimbs ? static_cast<u8>(limb_[limbIndex] >> (8 * (i % 8))) : 0;
         out[length - 1 - i] = byte;
     }
 }
@@ -255,8 +254,8 @@ bool bn_divmod(BigNum* quotient, BigNum* remainder, const BigNum& a, const BigNu
         const u128 numerator = (static_cast<u128>(work.u[j + n]) << 64) | work.u[j + n - 1];
         u128 qhat = numerator / vTop;
         u128 rhat = numerator % vTop;
-        while ((qhat >> 64) != 0 ||
-               static_cast<u128>(static_cast<u64>(qhat)) * vNext > ((rhat << 64) | work.u[j + n - 2])) {
+        while ((qhat >> 64) != 0 || static_cast<u128>(static_cast<u64>(qhat)) * vNext >
+                                        ((rhat << 64) | work.u[j + n - 2])) {
             --qhat;
             rhat += vTop;
             if ((rhat >> 64) != 0) break;

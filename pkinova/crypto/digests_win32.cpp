@@ -20,8 +20,10 @@ struct CngHash {
 
 bool cng_run(LPCWSTR algorithm_id, const u8* data, u32 length, u8* out, u32 out_length) {
     CngHash cng;
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&cng.algorithm, algorithm_id, nullptr, 0))) return false;
-    if (!BCRYPT_SUCCESS(BCryptCreateHash(cng.algorithm, &cng.hash, nullptr, 0, nullptr, 0, 0))) return false;
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&cng.algorithm, algorithm_id, nullptr, 0)))
+        return false;
+    if (!BCRYPT_SUCCESS(BCryptCreateHash(cng.algorithm, &cng.hash, nullptr, 0, nullptr, 0, 0)))
+        return false;
     if (length != 0 &&
         !BCRYPT_SUCCESS(BCryptHashData(cng.hash, const_cast<PUCHAR>(data), length, 0))) {
         return false;

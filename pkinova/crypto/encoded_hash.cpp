@@ -42,10 +42,17 @@ static_assert(kSha1Prefix.size() + kSha1Length == kMaxEncodedHashLength);
 // Code 4 is the RSA key code and selects nothing, like every code outside 1..7.
 constexpr std::optional<DigestKind> digest_for(i32 code) {
     switch (code) {
-        case 1: case 7: return kMd2;
-        case 2: case 5: return kMd5;
-        case 3: case 6: return kSha1;
-        default: return std::nullopt;
+        case 1:
+        case 7:
+            return kMd2;
+        case 2:
+        case 5:
+            return kMd5;
+        case 3:
+        case 6:
+            return kSha1;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -39,15 +39,17 @@ u32 open_envelope(const u8* envelope, u32 envelope_length, u8* output, u32* outp
     if (envelope_length <= kKeyBlockLength) return 1;
     Wiped<std::array<u8, kRsaMaxBlockBytes>> opened;
     u32 opened_length = 0;
-    if (Pkcs1_Private_Decrypt(opened.value.data(), &opened_length, envelope, kKeyBlockLength, &key) != kRsaOk) {
+    if (Pkcs1_Private_Decrypt(opened.value.data(), &opened_length, envelope, kKeyBlockLength,
+                              &key) != kRsaOk) {
         return 1;
     }
     // A sealed session key is 16 bytes; a key block that opens to less does
     // not define one.
     if (opened_length < kIdeaKeyLength) return 1;
     u32 data_length = 0;
-    if (Idea_Decrypt_Data(output, &data_length, envelope + kKeyBlockLength, envelope_length - kKeyBlockLength,
-                          opened.value.data(), kIdeaKeyLength) != 0) {
+    if (Idea_Decrypt_Data(output, &data_length, envelope + kKeyBlockLength,
+                          envelope_length - kKeyBlockLength, opened.value.data(),
+                          kIdeaKeyLength) != 0) {
         return 1;
     }
     *output_length = data_length;
@@ -74,8 +76,8 @@ extern "C" PKINOVA_API uint32_t Crypt_Enc_Data(const uint8_t* input, uint32_t in
 
     Wiped<std::array<u8, kRsaMaxBlockBytes>> key_block;
     u32 key_block_length = 0;
-    if (Pkcs1_Public_Encrypt(key_block.value.data(), &key_block_length, session.value.data(), kIdeaKeyLength,
-                             &recipient, process_random_pool()) != kRsaOk) {
+    if (Pkcs1_Public_Encrypt(key_block.value.data(), &key_block_length, session.value.data(),
+                             kIdeaKeyLength, &recipient, process_random_pool()) != kRsaOk) {
         return 1;
     }
     // The opening side always takes 128 bytes as the key block: an envelope
@@ -86,8 +88,8 @@ extern "C" PKINOVA_API uint32_t Crypt_Enc_Data(const uint8_t* input, uint32_t in
 
     std::memcpy(envelope, key_block.value.data(), key_block_length);
     u32 data_length = 0;
-    if (Idea_Encrypt_Data(envelope + key_block_length, &data_length, input, inputLength, session.value.data(),
-                          kIdeaKeyLength) != 0) {
+    if (Idea_Encrypt_Data(envelope + key_block_length, &data_length, input, inputLength,
+                          session.value.data(), kIdeaKeyLength) != 0) {
         return 1;
     }
     *envelopeLength = key_block_length + data_length;
@@ -103,11 +105,13 @@ extern "C" PKINOVA_API uint32_t Crypt_Dec_Data(const uint8_t* envelope, uint32_t
     return open_envelope(envelope, envelopeLength, output, outputLength, key.value);
 }
 
-extern "C" PKINOVA_API uint32_t Crypt_Dec_Data_By_Prikey(const uint8_t* envelope, uint32_t envelopeLength,
-                                                         uint8_t* output, uint32_t* outputLength,
+extern "C" PKINOVA_API uint32_t Crypt_Dec_Data_By_Prikey(const uint8_t* envelope,
+                                                         uint32_t envelopeLength, uint8_t* output,
+                                                         uint32_t* outputLength,
                                                          const uint8_t* privateDer,
                                                          uint32_t privateDerLength) {
-    if (privateDer == nullptr || !opening_arguments_usable(envelope, output, outputLength)) return 1;
+    if (privateDer == nullptr || !opening_arguments_usable(envelope, output, outputLength))
+        return 1;
     Wiped<RSA_PRIVATE_KEY> key;
     if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &key.value) != 0) return 1;
     return open_envelope(envelope, envelopeLength, output, outputLength, key.value);

@@ -99,7 +99,8 @@ void idea_encrypt_schedule(const u8 key[kIdeaKeyLength], IdeaSchedule& schedule)
     for (u32 i = 8; i < 16; ++i) lo = lo << 8 | key[i];
     for (u32 i = 0; i < kIdeaSubkeyCount; ++i) {
         const u32 word = i % 8;
-        schedule.k[i] = static_cast<u16>(word < 4 ? hi >> (48 - 16 * word) : lo >> (48 - 16 * (word - 4)));
+        schedule.k[i] =
+            static_cast<u16>(word < 4 ? hi >> (48 - 16 * word) : lo >> (48 - 16 * (word - 4)));
         if (word == 7) {
             const u64 new_hi = hi << 25 | lo >> 39;
             lo = lo << 25 | hi >> 39;
@@ -133,11 +134,13 @@ void idea_decrypt_schedule(const u8 key[kIdeaKeyLength], IdeaSchedule& schedule)
     }
 }
 
-void idea_crypt_blocks(const IdeaSchedule& schedule, const u8* input, u8* output, std::size_t blocks) {
+void idea_crypt_blocks(const IdeaSchedule& schedule, const u8* input, u8* output,
+                       std::size_t blocks) {
     const u16* k = schedule.k.data();
     std::size_t i = 0;
     for (; i + kLanes <= blocks; i += kLanes) {
         crypt_blocks<kLanes>(k, input + i * kIdeaBlockLength, output + i * kIdeaBlockLength);
     }
-    for (; i < blocks; ++i) crypt_blocks<1>(k, input + i * kIdeaBlockLength, output + i * kIdeaBlockLength);
+    for (; i < blocks; ++i)
+        crypt_blocks<1>(k, input + i * kIdeaBlockLength, output + i * kIdeaBlockLength);
 }

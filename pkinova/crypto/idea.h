@@ -32,4 +32,5 @@ void idea_decrypt_schedule(const u8 key[kIdeaKeyLength], IdeaSchedule& schedule)
 // Runs `blocks` 8-byte blocks through the cipher with the given subkeys (the
 // same routine encrypts or decrypts). Input and output may be the same
 // memory; otherwise they must not overlap.
-void idea_crypt_blocks(const IdeaSchedule& schedule, const u8* input, u8* output, std::size_t blocks);
+void idea_crypt_blocks(const IdeaSchedule& schedule, const u8* input, u8* output,
+                       std::size_t blocks);

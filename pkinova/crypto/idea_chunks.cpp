@@ -137,8 +137,8 @@ u32 Idea_Encrypt_Data(u8* output, u32* output_length, const u8* input, u32 input
     const ChunkPlan plan = plan_chunks(input_length);
     u16 chunk_output = 0;
     for (u32 offset = 0; offset < plan.final_offset; offset += kChunkLength) {
-        encrypt_chunk(schedule, full_chunk_mode(offset), input + offset, kChunkLength, output + offset,
-                      &chunk_output);
+        encrypt_chunk(schedule, full_chunk_mode(offset), input + offset, kChunkLength,
+                      output + offset, &chunk_output);
     }
     encrypt_chunk(schedule, plan.final_mode, input == nullptr ? nullptr : input + plan.final_offset,
                   plan.final_length, output + plan.final_offset, &chunk_output);
@@ -168,8 +168,8 @@ u32 Idea_Decrypt_Data(u8* output, u32* output_length, const u8* input, u32 input
     }
     u16 chunk_output = 0;
     for (u32 offset = 0; offset < plan.final_offset; offset += kChunkLength) {
-        decrypt_chunk(schedule, full_chunk_mode(offset), output + offset, &chunk_output, input + offset,
-                      kChunkLength);
+        decrypt_chunk(schedule, full_chunk_mode(offset), output + offset, &chunk_output,
+                      input + offset, kChunkLength);
     }
     *output_length = plan.final_offset + data_length;
     return 0;

@@ -18,10 +18,11 @@ enum ChunkMode : u32 {
 
 // Chunk result codes.
 inline constexpr u32 kChunkOk = 0;
-inline constexpr u32 kChunkBadLength = 195;      // encryption: first or middle chunk not 4096 bytes
-inline constexpr u32 kChunkTooLong = 196;        // last or only chunk over 4096 bytes
-inline constexpr u32 kChunkBadPadding = 197;     // decryption: no 01 in the final 8 bytes, or empty
-inline constexpr u32 kChunkNotBlocks = 201;      // decryption: not whole blocks, or first/middle not 4096
+inline constexpr u32 kChunkBadLength = 195;   // encryption: first or middle chunk not 4096 bytes
+inline constexpr u32 kChunkTooLong = 196;     // last or only chunk over 4096 bytes
+inline constexpr u32 kChunkBadPadding = 197;  // decryption: no 01 in the final 8 bytes, or empty
+inline constexpr u32 kChunkNotBlocks =
+    201;  // decryption: not whole blocks, or first/middle not 4096
 inline constexpr u32 kChunkBadMode = 255;
 
 // The symmetric layer's last failure, kept library-wide and read by nobody

@@ -26,7 +26,8 @@ public:
         std::string info(size, '\0');
         char* sidText = nullptr;
         if (size != 0 && GetTokenInformation(token, TokenUser, info.data(), size, &size) &&
-            ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid, &sidText)) {
+            ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid,
+                                   &sidText)) {
             const std::string sddl = std::string("D:P(A;;FA;;;") + sidText + ")";
             ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
                                                                  &descriptor_, nullptr);
@@ -75,8 +76,9 @@ bool write_key_file(const char* path, std::span<const u8> content) {
     bool written = true;
     while (written && !content.empty()) {
         DWORD count = 0;
-        written = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &count, nullptr) &&
-                  count != 0;
+        written =
+            WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &count, nullptr) &&
+            count != 0;
         content = content.subspan(written ? count : content.size());
     }
     written = written && FlushFileBuffers(file);

@@ -30,7 +30,8 @@ bool encode_public(KeyWork& work) {
 }
 
 bool encode_private(KeyWork& work) {
-    return Der_Encode_RSA_Private_Key(&work.privateKey, work.privateDer, &work.privateLength) == 0 &&
+    return Der_Encode_RSA_Private_Key(&work.privateKey, work.privateDer, &work.privateLength) ==
+               0 &&
            work.privateLength <= kRsaPrivateDer1024Max;
 }
 
@@ -43,7 +44,8 @@ void hand_out(const u8* bytes, u32 length, uint8_t* output, uint32_t* outputLeng
 
 extern "C" PKINOVA_API uint32_t Crypt_GenRSAKeyPair(const char* keyName, const char* /*unused*/,
                                                     uint8_t* publicDer, uint32_t* publicDerLength,
-                                                    uint8_t* privateDer, uint32_t* privateDerLength) {
+                                                    uint8_t* privateDer,
+                                                    uint32_t* privateDerLength) {
     if (!keyName) return 1;
     const KeyName kind = classify_key_name(keyName);
     KeyWork work;
@@ -58,7 +60,8 @@ extern "C" PKINOVA_API uint32_t Crypt_GenRSAKeyPair(const char* keyName, const c
 }
 
 extern "C" PKINOVA_API uint32_t Crypt_GetRSAPublicKey(const char* keyName, const char* /*unused*/,
-                                                      uint8_t* publicDer, uint32_t* publicDerLength) {
+                                                      uint8_t* publicDer,
+                                                      uint32_t* publicDerLength) {
     if (!keyName || classify_key_name(keyName) == KeyName::Slot) return 1;
     KeyWork work;
     if (Load_Private_Key(keyName, &work.privateKey) != 0) return 1;
@@ -113,7 +116,8 @@ extern "C" PKINOVA_API uint32_t Crypt_Restore_Key(const char* keyName, const uin
     if (!keyName) return 1;
     const bool slot = classify_key_name(keyName) == KeyName::Slot;
     KeyWork work;
-    const bool publicDecodes = Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &work.publicKey) == 0;
+    const bool publicDecodes =
+        Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &work.publicKey) == 0;
     const bool privateDecodes =
         Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &work.privateKey) == 0;
     return publicDecodes || privateDecodes || slot ? 0 : 1;

@@ -105,7 +105,7 @@ using Fixed = std::integral_constant<u32, N>;
 // be the same array as an operand. Constant-time.
 template <class Size>
 [[gnu::always_inline]] inline void subtract_if_not_below(Size size, u64* r, const u64* t, u64 top,
-                                                        const u64* m, u64* difference) {
+                                                         const u64* m, u64* difference) {
     const u32 n = size;
     u64 borrow = 0;
 #pragma GCC unroll 16
@@ -206,18 +206,26 @@ void sqr_fixed(u64* r, const u64* a, const u64* m, u64 m0inv, u64* scratch) {
 // primes; every other size runs the looped form.
 MulKernel fixed_mul_kernel(u32 n) {
     switch (n) {
-        case 4: return &mul_fixed<4>;
-        case 8: return mulx_available() ? &mont_mul8_mulx : &mul_fixed<8>;
-        case 16: return &mul_fixed<16>;
-        default: return nullptr;
+        case 4:
+            return &mul_fixed<4>;
+        case 8:
+            return mulx_available() ? &mont_mul8_mulx : &mul_fixed<8>;
+        case 16:
+            return &mul_fixed<16>;
+        default:
+            return nullptr;
     }
 }
 SqrKernel fixed_sqr_kernel(u32 n) {
     switch (n) {
-        case 4: return &sqr_fixed<4>;
-        case 8: return &sqr_fixed<8>;
-        case 16: return &sqr_fixed<16>;
-        default: return nullptr;
+        case 4:
+            return &sqr_fixed<4>;
+        case 8:
+            return &sqr_fixed<8>;
+        case 16:
+            return &sqr_fixed<16>;
+        default:
+            return nullptr;
     }
 }
 
@@ -275,9 +283,12 @@ void select_row(Size size, u64* out, const u64 (*table)[kMontMaxLimbs], u32 entr
 
 void select_row(u32 n, u64* out, const u64 (*table)[kMontMaxLimbs], u32 entries, u32 index) {
     switch (n) {
-        case 8: return select_row(Fixed<8>{}, out, table, entries, index);
-        case 16: return select_row(Fixed<16>{}, out, table, entries, index);
-        default: return select_row<u32>(n, out, table, entries, index);
+        case 8:
+            return select_row(Fixed<8>{}, out, table, entries, index);
+        case 16:
+            return select_row(Fixed<16>{}, out, table, entries, index);
+        default:
+            return select_row<u32>(n, out, table, entries, index);
     }
 }
 
@@ -459,8 +470,7 @@ void run_in_lockstep(std::array<FixedWindowPower*, K> powers) {
 
 }  // namespace
 
-void mont_exp_secret(MontModulus& ctx, u64* r, const u64* base, const BigNum& e,
-                     u32 exponentBits) {
+void mont_exp_secret(MontModulus& ctx, u64* r, const u64* base, const BigNum& e, u32 exponentBits) {
     FixedWindowPower power(ctx, base, e, exponentBits);
     run_in_lockstep<1>({&power});
     power.result(r);

@@ -20,10 +20,10 @@ inline constexpr u32 kMontMaxLimbs = 16;
 enum class ModulusKind { Public, Secret };
 
 struct MontModulus {
-    u32 limbs = 0;                 // N
-    u64 m[kMontMaxLimbs] = {};     // the modulus
-    u64 m0inv = 0;                 // -m^-1 mod 2^64
-    u64 rr[kMontMaxLimbs] = {};    // R^2 mod m
+    u32 limbs = 0;                                    // N
+    u64 m[kMontMaxLimbs] = {};                        // the modulus
+    u64 m0inv = 0;                                    // -m^-1 mod 2^64
+    u64 rr[kMontMaxLimbs] = {};                       // R^2 mod m
     alignas(64) u64 scratch[3 * kMontMaxLimbs] = {};  // working limbs of one product or sum
     MontModulus() = default;
     MontModulus(const MontModulus&) = delete;

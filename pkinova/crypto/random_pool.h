@@ -12,10 +12,10 @@ inline constexpr u32 kRandomPoolSeedBytes = 256;
 inline constexpr u32 kRandomPoolBlockBytes = 16;
 
 struct RANDOM_POOL {
-    u32 seedNeeded;                        // seed bytes still required; 0 once seeded
-    u8 state[kRandomPoolBlockBytes];       // 128-bit big-endian counter, byte 15 lowest
-    u32 outputLeft;                        // unused bytes at the end of outputBlock (0 to 16)
-    u8 outputBlock[kRandomPoolBlockBytes]; // the most recent MD5 output
+    u32 seedNeeded;                         // seed bytes still required; 0 once seeded
+    u8 state[kRandomPoolBlockBytes];        // 128-bit big-endian counter, byte 15 lowest
+    u32 outputLeft;                         // unused bytes at the end of outputBlock (0 to 16)
+    u8 outputBlock[kRandomPoolBlockBytes];  // the most recent MD5 output
 };
 
 // Empties the pool: seedNeeded 256, state 0, no output left.

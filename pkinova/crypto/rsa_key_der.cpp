@@ -58,7 +58,8 @@ u32 finish_sequence(const SequenceList& list, u8* output, u32* outputLength) {
 bool decode_field(const ASN1_SEQUENCE* node, std::span<u8> field, u32* contentLength = nullptr) {
     if (!node) return false;
     WipedBuffer value;
-    if (ASN1_Decode_Integer(node->element.length, node->element.data, value.get()) != 0) return false;
+    if (ASN1_Decode_Integer(node->element.length, node->element.data, value.get()) != 0)
+        return false;
     if (value.length() == 0 || value.length() > field.size()) return false;
     std::memcpy(field.data() + field.size() - value.length(), value.data(), value.length());
     if (contentLength) *contentLength = value.length();
@@ -80,8 +81,8 @@ u32 Der_Encode_RSA_Private_Key(const RSA_PRIVATE_KEY* key, u8* output, u32* outp
     static constexpr u8 kVersion[1] = {0x00};
     WipedSequence list;
     const std::span<const u8> fields[] = {
-        kVersion,       key->modulus,   key->publicExponent, key->privateExponent, key->prime1,
-        key->prime2,    key->exponent1, key->exponent2,      key->coefficient,
+        kVersion,    key->modulus,   key->publicExponent, key->privateExponent, key->prime1,
+        key->prime2, key->exponent1, key->exponent2,      key->coefficient,
     };
     for (std::span<const u8> field : fields) {
         if (!append_integer(list, field)) return 1;

@@ -123,8 +123,8 @@ u32 find_probable_prime(BigNum& prime, u32 bits, u32 digits, RANDOM_POOL* pool) 
     return kRsaOk;
 }
 
-u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey,
-                          u32 modulusBits, RANDOM_POOL* pool) {
+u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey, u32 modulusBits,
+                          RANDOM_POOL* pool) {
     Random_Pool_Seed(pool);
     if (modulusBits < kRsaMinGeneratedBits || modulusBits > kRsaMaxModulusBits) {
         return kRsaModulusLengthError;
@@ -136,8 +136,10 @@ u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey
     const BigNum e(kRsaPublicExponent);
 
     BigNum p, q;
-    if (const u32 result = generate_prime(p, pBits, primeDigits, pool); result != kRsaOk) return result;
-    if (const u32 result = generate_prime(q, qBits, primeDigits, pool); result != kRsaOk) return result;
+    if (const u32 result = generate_prime(p, pBits, primeDigits, pool); result != kRsaOk)
+        return result;
+    if (const u32 result = generate_prime(q, qBits, primeDigits, pool); result != kRsaOk)
+        return result;
     if (bn_compare(p, q) < 0) std::swap(p, q);
 
     BigNum n, pMinus1, qMinus1, phi, d, dP, dQ, qInv;
@@ -173,6 +175,6 @@ u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey
 }
 
 bool generate_library_key_pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey) {
-    return Rsa_Generate_Key_Pair(publicKey, privateKey, kRsaMaxModulusBits, process_random_pool()) ==
-           kRsaOk;
+    return Rsa_Generate_Key_Pair(publicKey, privateKey, kRsaMaxModulusBits,
+                                 process_random_pool()) == kRsaOk;
 }

@@ -15,8 +15,8 @@ inline constexpr u32 kRsaPublicExponent = 65537;
 // kRsaModulusLengthError (1031) for a length outside the range, with the
 // records untouched; kRsaNeedRandomError (1032) when the pool cannot give
 // random bytes; kRsaDataError (1025) when a prime search runs out of its range.
-u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey,
-                          u32 modulusBits, RANDOM_POOL* pool);
+u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey, u32 modulusBits,
+                          RANDOM_POOL* pool);
 
 // The library's key-pair step: a 1024-bit pair with e = 65537 from the
 // process-wide pool. True when both records are complete.

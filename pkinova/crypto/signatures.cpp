@@ -26,7 +26,8 @@ struct SignatureWork {
 // Signs the encoded hash of the data with the key in the work area.
 uint32_t sign(SignatureWork& work, int32_t algorithm, const uint8_t* data, uint32_t dataLength,
               uint8_t* signature, uint32_t* signatureLength) {
-    if (Crypt_Gen_Encoded_Hash(algorithm, data, dataLength, work.encodedHash, &work.encodedLength) != 0 ||
+    if (Crypt_Gen_Encoded_Hash(algorithm, data, dataLength, work.encodedHash,
+                               &work.encodedLength) != 0 ||
         Pkcs1_Private_Encrypt(work.block, &work.blockLength, work.encodedHash, work.encodedLength,
                               &work.privateKey) != kRsaOk) {
         return 1;
@@ -47,12 +48,9 @@ extern "C" PKINOVA_API uint32_t Crypt_Gen_Signature(int32_t algorithm, const cha
     return sign(work, algorithm, data, dataLength, signature, signatureLength);
 }
 
-extern "C" PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey(int32_t algorithm,
-                                                              const uint8_t* privateDer,
-                                                              uint32_t privateDerLength,
-                                                              const uint8_t* data,
-                                                              uint32_t dataLength, uint8_t* signature,
-                                                              uint32_t* signatureLength) {
+extern "C" PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey(
+    int32_t algorithm, const uint8_t* privateDer, uint32_t privateDerLength, const uint8_t* data,
+    uint32_t dataLength, uint8_t* signature, uint32_t* signatureLength) {
     SignatureWork work;
     if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &work.privateKey) != 0) return 1;
     return sign(work, algorithm, data, dataLength, signature, signatureLength);
@@ -67,7 +65,8 @@ extern "C" PKINOVA_API uint32_t Crypt_Ver_Signature(int32_t algorithm, const uin
     // A key that does not decode leaves the record all zero, under which no
     // block opens.
     Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &work.publicKey);
-    if (Crypt_Gen_Encoded_Hash(algorithm, data, dataLength, work.encodedHash, &work.encodedLength) != 0) {
+    if (Crypt_Gen_Encoded_Hash(algorithm, data, dataLength, work.encodedHash,
+                               &work.encodedLength) != 0) {
         return kUnknownAlgorithm;
     }
     if (Pkcs1_Public_Decrypt(work.block, &work.blockLength, signature, signatureLength,

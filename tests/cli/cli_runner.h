@@ -24,8 +24,8 @@ protected:
     // Runs `pkinova ARGS` with the scratch folder as its working directory.
     CliResult run(const std::string& args) const {
         const std::string out = path(".stdout"), err = path(".stderr");
-        const std::string command = "cd '" + dir().string() + "' && '" KIT_CLI "' " + args + " >'" + out +
-                                    "' 2>'" + err + "' </dev/null";
+        const std::string command = "cd '" + dir().string() + "' && '" KIT_CLI "' " + args + " >'" +
+                                    out + "' 2>'" + err + "' </dev/null";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(".stdout"), read(".stderr")};
     }

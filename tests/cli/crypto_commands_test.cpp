@@ -8,8 +8,9 @@ namespace {
 class CryptoCommands : public CliTest {
 protected:
     CliResult run_with_input(const std::string& args, const std::string& input_file) const {
-        const std::string command = "cd '" + path("") + "' && '" KIT_CLI "' " + args + " <'" + path(input_file) +
-                                    "' >'" + path(".stdout") + "' 2>'" + path(".stderr") + "'";
+        const std::string command = "cd '" + path("") + "' && '" KIT_CLI "' " + args + " <'" +
+                                    path(input_file) + "' >'" + path(".stdout") + "' 2>'" +
+                                    path(".stderr") + "'";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(".stdout"), read(".stderr")};
     }
@@ -45,7 +46,8 @@ TEST_F(CryptoCommands, EncryptDecryptRoundTrip) {
         ASSERT_EQ(run("encrypt --key-file key.hex plain.bin cipher.bin").status, 0);
         EXPECT_EQ(read("cipher.bin").size(), length - length % 8 + 8);
         // The key may also come on standard input.
-        const CliResult result = run_with_input("decrypt --key-file - cipher.bin back.bin", "key.hex");
+        const CliResult result =
+            run_with_input("decrypt --key-file - cipher.bin back.bin", "key.hex");
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(read("back.bin"), plain);
     }
@@ -100,8 +102,9 @@ protected:
 };
 
 TEST_F(RsaCommands, GenkeyWritesOwnerOnlyKeyFileAndPublicKey) {
-    EXPECT_EQ(std::filesystem::status(path("alice.key")).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(
+        std::filesystem::status(path("alice.key")).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(read("alice.pub.pem").rfind("-----BEGIN RSA PUBLIC KEY-----\r\n", 0), 0u);
     ASSERT_EQ(run("genkey ./bob.key bob.pub.der").status, 0);
     const std::string der = read("bob.pub.der");
@@ -165,7 +168,8 @@ TEST_F(RsaCommands, BadArgumentsAndFailures) {
         {"sign keypair.db1 message.txt out.sig", 2, "reserved key name"},
         {"sign --alg sha256 ./alice.key message.txt out.sig", 2, "unknown digest"},
         {"sign ./nobody.key message.txt out.sig", 1, "Crypt_Gen_Signature failed"},
-        {"sign --prikey garbage.pem message.txt out.sig", 1, "Crypt_Gen_Signature_By_Prikey failed"},
+        {"sign --prikey garbage.pem message.txt out.sig", 1,
+         "Crypt_Gen_Signature_By_Prikey failed"},
         {"verify garbage.pem message.txt message.txt", 1, "Crypt_Ver_Signature failed"},
         {"seal garbage.pem message.txt out.env", 1, "Crypt_Enc_Data failed"},
         {"seal broken.pem message.txt out.env", 1, "neither DER nor PEM"},
@@ -180,7 +184,8 @@ TEST_F(RsaCommands, BadArgumentsAndFailures) {
         const CliResult result = run(row.arguments);
         EXPECT_EQ(result.status, row.status);
         EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
-        EXPECT_FALSE(exists("out.sig") || exists("out.env") || exists("out.bin") || exists("out.pub"));
+        EXPECT_FALSE(exists("out.sig") || exists("out.env") || exists("out.bin") ||
+                     exists("out.pub"));
     }
 }
 

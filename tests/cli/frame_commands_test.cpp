@@ -25,19 +25,20 @@ TEST_F(CliTest, LibraryFailurePrintsTheErrorStack) {
     write("broken.pem", "-----BEGIN X-----\r\nAAEC\r\n");
     const CliResult result = run("pem2der broken.pem out.der");
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("func_no = 155 err_no = 3 err_msg = not find three ----- \n"), std::string::npos)
+    EXPECT_NE(result.err.find("func_no = 155 err_no = 3 err_msg = not find three ----- \n"),
+              std::string::npos)
         << result.err;
 }
 
 TEST_F(CliTest, BadArgumentsGetUsage) {
     write("in.der", "x");
     const char* cases[] = {
-        "",                                   // no command
-        "frobnicate",                         // unknown command
-        "der2pem in.der out.pem",             // --label missing
-        "der2pem --label in.der out.pem",     // --label swallowed an operand
-        "der2pem --label A-B in.der out.pem", // a dash would break the armour
-        "der2pem --colour X in.der out.pem",  // unknown option
+        "",                                    // no command
+        "frobnicate",                          // unknown command
+        "der2pem in.der out.pem",              // --label missing
+        "der2pem --label in.der out.pem",      // --label swallowed an operand
+        "der2pem --label A-B in.der out.pem",  // a dash would break the armour
+        "der2pem --colour X in.der out.pem",   // unknown option
         "pem2der onlyone",
         "version extra",
     };

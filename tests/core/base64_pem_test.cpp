@@ -10,9 +10,13 @@
 namespace {
 
 std::string to_pem(const Bytes& der, const char* header, const char* footer) {
-    std::string pem(strlen(header) + strlen(footer) + (der.size() + 2) / 3 * 4 + 2 * (der.size() / 48 + 1) + 5, '#');
+    std::string pem(
+        strlen(header) + strlen(footer) + (der.size() + 2) / 3 * 4 + 2 * (der.size() / 48 + 1) + 5,
+        '#');
     uint32_t length = 0;
-    EXPECT_EQ(DER2PEM_data_format(der.data(), static_cast<uint32_t>(der.size()), pem.data(), &length, header, footer), 0u);
+    EXPECT_EQ(DER2PEM_data_format(der.data(), static_cast<uint32_t>(der.size()), pem.data(),
+                                  &length, header, footer),
+              0u);
     EXPECT_EQ(pem[length], '\0');
     return pem.substr(0, length);
 }
@@ -21,7 +25,8 @@ std::string to_pem(const Bytes& der, const char* header, const char* footer) {
 std::string from_pem(const std::string& pem, Bytes* der) {
     der->assign(pem.size() + 3, 0);
     uint32_t length = 0xDEAD;
-    if (PEM2DER_data_format(pem.data(), static_cast<uint32_t>(pem.size()), der->data(), &length) != 0) {
+    if (PEM2DER_data_format(pem.data(), static_cast<uint32_t>(pem.size()), der->data(), &length) !=
+        0) {
         EXPECT_EQ(length, 0xDEADu) << "no length on failure";
         return "error: " + first_error();
     }
@@ -35,7 +40,8 @@ TEST(Pem, WrapsDerBetweenHeaderAndFooter) {
     EXPECT_EQ(pem.size(), 42u);
 
     EXPECT_EQ(to_pem(hex("00 01 02"), "", ""), "AAEC\r\n");
-    EXPECT_EQ(to_pem({}, "-----BEGIN X-----", "-----END X-----"), "-----BEGIN X-----\r\n-----END X-----\r\n");
+    EXPECT_EQ(to_pem({}, "-----BEGIN X-----", "-----END X-----"),
+              "-----BEGIN X-----\r\n-----END X-----\r\n");
 }
 
 TEST(Pem, CutsBase64IntoLinesOfSixtyFour) {
@@ -46,7 +52,10 @@ TEST(Pem, CutsBase64IntoLinesOfSixtyFour) {
 }
 
 TEST(Pem, ReadsArmouredAndBareText) {
-    struct Case { std::string pem; const char* der; };
+    struct Case {
+        std::string pem;
+        const char* der;
+    };
     const Case cases[] = {
         {"-----BEGIN X-----\r\nAAEC\r\n-----END X-----\r\n", "00 01 02"},
         {"AAEC", "00 01 02"},
@@ -64,7 +73,10 @@ TEST(Pem, ReadsArmouredAndBareText) {
 }
 
 TEST(Pem, ReportsMissingArmourLines) {
-    struct Case { std::string pem; std::string result; };
+    struct Case {
+        std::string pem;
+        std::string result;
+    };
     const Case cases[] = {
         {"-----BEGIN X", "error: " + entry(155, 2, "not find second ----- ")},
         {"--", "error: " + entry(155, 2, "not find second ----- ")},

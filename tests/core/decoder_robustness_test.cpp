@@ -32,22 +32,33 @@ void decode_all(const Bytes& input) {
 TEST(DecoderRobustness, RandomTruncatedAndLyingInputs) {
     std::mt19937 random(20261216);
     auto byte = [&] { return static_cast<u8>(random()); };
-    const u8 tags[] = {0x01, 0x02, 0x03, 0x04, 0x06, 0x13, 0x14, 0x16, 0x17, 0x18, 0x30, 0x31, 0xA0, 0xA3, 0x2D};
+    const u8 tags[] = {0x01, 0x02, 0x03, 0x04, 0x06, 0x13, 0x14, 0x16,
+                       0x17, 0x18, 0x30, 0x31, 0xA0, 0xA3, 0x2D};
 
     for (int round = 0; round < 3000; ++round) {
         // A plausible encoding: a known tag, a length field of any form, content.
         Bytes input{tags[random() % std::size(tags)]};
         const u32 content = random() % 40;
         switch (random() % 4) {
-            case 0: input.push_back(static_cast<u8>(content)); break;
-            case 1: input.insert(input.end(), {0x81, static_cast<u8>(content)}); break;
-            case 2: input.insert(input.end(), {static_cast<u8>(0x80 | (random() % 8)), byte(), byte()}); break;
-            default: input.push_back(byte()); break;
+            case 0:
+                input.push_back(static_cast<u8>(content));
+                break;
+            case 1:
+                input.insert(input.end(), {0x81, static_cast<u8>(content)});
+                break;
+            case 2:
+                input.insert(input.end(), {static_cast<u8>(0x80 | (random() % 8)), byte(), byte()});
+                break;
+            default:
+                input.push_back(byte());
+                break;
         }
-        for (u32 i = 0; i < content; ++i) input.push_back(random() % 3 == 0 ? tags[random() % std::size(tags)] : byte());
+        for (u32 i = 0; i < content; ++i)
+            input.push_back(random() % 3 == 0 ? tags[random() % std::size(tags)] : byte());
 
         decode_all(input);
-        for (std::size_t cut = 0; cut < input.size(); ++cut) decode_all(Bytes(input.begin(), input.begin() + cut));
+        for (std::size_t cut = 0; cut < input.size(); ++cut)
+            decode_all(Bytes(input.begin(), input.begin() + cut));
         Bytes lying = input;
         if (lying.size() > 1) lying[1] = byte();
         decode_all(lying);

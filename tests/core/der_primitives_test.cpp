@@ -15,7 +15,8 @@ using ByteEncoder = u32 (*)(u32, const u8*, DATA_BUFFER*);
 
 Bytes encode_with(ByteEncoder encoder, const Bytes& value) {
     ScopedBuffer out;
-    EXPECT_EQ(encoder(static_cast<u32>(value.size()), value.data(), out.get()), 0u) << error_stack();
+    EXPECT_EQ(encoder(static_cast<u32>(value.size()), value.data(), out.get()), 0u)
+        << error_stack();
     return bytes_of_buffer(*out);
 }
 
@@ -26,7 +27,10 @@ TEST(DerEncode, IntegerKeepsItsBytesAndPadsAHighBit) {
 }
 
 TEST(DerEncode, LengthFieldsTakeTheShortestForm) {
-    struct Case { u32 content; Bytes header; };
+    struct Case {
+        u32 content;
+        Bytes header;
+    };
     const Case cases[] = {
         {127, hex("04 7F")},
         {128, hex("04 81 80")},
@@ -54,10 +58,13 @@ TEST(DerEncode, StringTypesCarryTheirTags) {
 }
 
 TEST(DerEncode, EmptyValuesAreRefused) {
-    struct Case { ByteEncoder encoder; int func_no; };
-    const Case cases[] = {{ASN1_Encode_Integer, 111}, {ASN1_Encode_PrintableString, 115},
+    struct Case {
+        ByteEncoder encoder;
+        int func_no;
+    };
+    const Case cases[] = {{ASN1_Encode_Integer, 111},   {ASN1_Encode_PrintableString, 115},
                           {ASN1_Encode_IA5String, 117}, {ASN1_Encode_Octet_String, 119},
-                          {ASN1_Encode_UTCTime, 121}, {ASN1_Encode_GeneralizedTime, 123}};
+                          {ASN1_Encode_UTCTime, 121},   {ASN1_Encode_GeneralizedTime, 123}};
     for (const Case& c : cases) {
         DATA_BUFFER out{0, nullptr};
         EXPECT_EQ(c.encoder(0, nullptr, &out), 1u);
@@ -101,7 +108,8 @@ TEST(DerEncode, BooleanListsAndExplicitTags) {
     }
     ScopedBuffer encodedSet;
     ASSERT_EQ(ASN1_Encode_Set(set.head(), encodedSet.get()), 0u);
-    EXPECT_EQ(bytes_of_buffer(*encodedSet), hex("31 06 02 01 02 02 01 01")) << "list order, not sorted";
+    EXPECT_EQ(bytes_of_buffer(*encodedSet), hex("31 06 02 01 02 02 01 01"))
+        << "list order, not sorted";
 
     ASSERT_EQ(ASN1_Encode_Explicit_Tag_P(t.get(), 3, tagged.get()), 0u);
     EXPECT_EQ(bytes_of_buffer(*tagged), hex("A3 03 01 01 FF"));
@@ -118,9 +126,12 @@ std::string decode_result(ByteDecoder decoder, const Bytes& input, Bytes* value 
 }
 
 TEST(DerDecode, IntegerDropsOneSignOctet) {
-    struct Case { const char* input; const char* value; };
-    const Case cases[] = {{"02 02 00 80", "80"}, {"02 03 00 00 01", "00 01"}, {"02 01 00", "00"},
-                          {"02 01 7F", "7F"}};
+    struct Case {
+        const char* input;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"02 02 00 80", "80"}, {"02 03 00 00 01", "00 01"}, {"02 01 00", "00"}, {"02 01 7F", "7F"}};
     for (const Case& c : cases) {
         Bytes value;
         EXPECT_EQ(decode_result(ASN1_Decode_Integer, hex(c.input), &value), "ok") << c.input;
@@ -129,7 +140,10 @@ TEST(DerDecode, IntegerDropsOneSignOctet) {
 }
 
 TEST(DerDecode, LengthFormsAndTheirFailures) {
-    struct Case { const char* input; std::string result; };
+    struct Case {
+        const char* input;
+        std::string result;
+    };
     const Case cases[] = {
         {"04 82 00 03 41 42 43", "ok"},  // a long form need not be minimal
         {"04 80", "ok"},                 // 0x80 with no length octets means an empty content
@@ -142,7 +156,8 @@ TEST(DerDecode, LengthFormsAndTheirFailures) {
         {"04", entry(120, 1, "data length less than 2")},
         {"13 01 41", entry(120, 2, "tag type")},
     };
-    for (const Case& c : cases) EXPECT_EQ(decode_result(ASN1_Decode_Octet_String, hex(c.input)), c.result) << c.input;
+    for (const Case& c : cases)
+        EXPECT_EQ(decode_result(ASN1_Decode_Octet_String, hex(c.input)), c.result) << c.input;
 
     Bytes value;
     ASSERT_EQ(decode_result(ASN1_Decode_Octet_String, hex("04 82 00 03 41 42 43"), &value), "ok");
@@ -184,7 +199,10 @@ TEST(DerDecode, BooleanStringsAndBits) {
     EXPECT_EQ(text.data, nullptr);
     EXPECT_EQ(decode_result(ASN1_Decode_T61String, hex("14 02 E9 41")), "ok");
 
-    struct Case { const char* input; std::string result; };
+    struct Case {
+        const char* input;
+        std::string result;
+    };
     const Case bitCases[] = {{"03 03 03 AB C8", "ok"},
                              {"03 02 08 FF", entry(106, 6, "unusedBits")},
                              {"03 00", entry(106, 6, "unusedBits")},
@@ -220,10 +238,13 @@ TEST(DerDecode, SequenceWalk) {
     ASSERT_EQ(walk(hex("30 06 02 01 01 02 01 02"), &elements), "ok");
     EXPECT_EQ(elements, (std::vector<Bytes>{hex("02 01 01"), hex("02 01 02")}));
 
-    struct Case { const char* input; std::string result; };
+    struct Case {
+        const char* input;
+        std::string result;
+    };
     const Case cases[] = {
         {"30 00", "ok"},
-        {"30 00 FF", "ok"},     // octets after the empty list are not looked at
+        {"30 00 FF", "ok"},  // octets after the empty list are not looked at
         {"30 81 00", "ok"},
         {"30 05 02 01 01 02 05", entry(108, 9, "data length")},
         {"30 06 02 01 01 02 03 01", entry(108, 11, "data length")},
@@ -240,18 +261,23 @@ TEST(DerDecode, SequenceWalk) {
 }
 
 TEST(DerDecode, SetWalkHasItsOwnNumbers) {
-    const Bytes mismatch = hex("31 81 05 02 01 01"), shortForm = hex("31 04 02 01 01"), good = hex("31 03 01 01 FF");
+    const Bytes mismatch = hex("31 81 05 02 01 01"), shortForm = hex("31 04 02 01 01"),
+                good = hex("31 03 01 01 FF");
     SetList list;
     EXPECT_EQ(ASN1_Decode_Set(static_cast<u32>(mismatch.size()), mismatch.data(), list.out()), 1u);
     EXPECT_EQ(first_error(), entry(110, 4, "data length"));
-    EXPECT_EQ(ASN1_Decode_Set(static_cast<u32>(shortForm.size()), shortForm.data(), list.out()), 1u);
+    EXPECT_EQ(ASN1_Decode_Set(static_cast<u32>(shortForm.size()), shortForm.data(), list.out()),
+              1u);
     EXPECT_EQ(first_error(), entry(110, 5, "data length"));
     ASSERT_EQ(ASN1_Decode_Set(static_cast<u32>(good.size()), good.data(), list.out()), 0u);
     EXPECT_EQ(list.size(), 1u);
 }
 
 TEST(DerDecode, ExplicitTags) {
-    struct Case { const char* input; std::string result; };
+    struct Case {
+        const char* input;
+        std::string result;
+    };
     const Case cases[] = {
         {"A3 03 02 01 05", "ok"},
         {"83 01 00", entry(126, 3, "tag type")},
@@ -264,7 +290,8 @@ TEST(DerDecode, ExplicitTags) {
         const Bytes input = hex(c.input);
         DATA_BUFFER inner{0, nullptr};
         u8 tag = 0xFF;
-        const u32 rc = ASN1_Decode_Explicit_Tag(static_cast<u32>(input.size()), input.data(), &inner, &tag);
+        const u32 rc =
+            ASN1_Decode_Explicit_Tag(static_cast<u32>(input.size()), input.data(), &inner, &tag);
         EXPECT_EQ(rc == 0 ? "ok" : first_error(), c.result) << c.input;
         if (rc == 0) {
             EXPECT_EQ(tag, 3);
@@ -287,7 +314,8 @@ TEST(DerDecode, FailureInsideALargerDecodeStacksInnermostFirst) {
     SequenceList list;
     ASSERT_NE(ASN1_Decode_Sequence(2, notASequence.data(), list.out()), 0u);
     Push_Err(219, 1, "ASN1_Decode_Sequence");
-    EXPECT_EQ(error_stack(), entry(108, 2, "tag type error") + "\n" + entry(219, 1, "ASN1_Decode_Sequence") + "\n");
+    EXPECT_EQ(error_stack(), entry(108, 2, "tag type error") + "\n" +
+                                 entry(219, 1, "ASN1_Decode_Sequence") + "\n");
 }
 
 TEST(DerSetSlots, EncodesStoredEncodingsInSlotOrder) {

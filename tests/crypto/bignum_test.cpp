@@ -185,7 +185,8 @@ TEST_F(BignumVsOpenSsl, SecretExponentMatchesPublic) {
 // kernels, whichever this processor runs) against OpenSSL's, which uses the
 // same R = 2^(64N), on random operands and on the largest ones.
 TEST_F(BignumVsOpenSsl, MontgomeryProducts) {
-    std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> theirsCtx(BN_MONT_CTX_new(), &BN_MONT_CTX_free);
+    std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> theirsCtx(BN_MONT_CTX_new(),
+                                                                        &BN_MONT_CTX_free);
     for (u32 bits : {256u, 320u, 511u, 512u, 1024u}) {
         std::vector<std::vector<u8>> moduli = {random_value(bits, true)};
         if (bits == 512) {
@@ -220,12 +221,14 @@ TEST_F(BignumVsOpenSsl, MontgomeryProducts) {
                 mont_mul(mont, r, x, y);
                 got.set_limbs(r, mont.limbs);
                 BN_mod_mul_montgomery(expected.get(), a.get(), b.get(), theirsCtx.get(), ctx.get());
-                ASSERT_EQ(bytes_of(got), bytes_of(expected.get())) << bits << " bits, round " << round;
+                ASSERT_EQ(bytes_of(got), bytes_of(expected.get()))
+                    << bits << " bits, round " << round;
 
                 mont_sqr(mont, r, x);
                 got.set_limbs(r, mont.limbs);
                 BN_mod_mul_montgomery(expected.get(), a.get(), a.get(), theirsCtx.get(), ctx.get());
-                ASSERT_EQ(bytes_of(got), bytes_of(expected.get())) << bits << " bits, round " << round;
+                ASSERT_EQ(bytes_of(got), bytes_of(expected.get()))
+                    << bits << " bits, round " << round;
             }
         }
     }

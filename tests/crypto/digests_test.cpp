@@ -51,7 +51,9 @@ TEST(GenHash, KnownAnswers) {
         SCOPED_TRACE(testing::Message() << "code " << row.code << " input \"" << row.input << '"');
         std::array<u8, 20> digest{};
         u32 length = 0;
-        ASSERT_EQ(Crypt_Gen_Hash(row.code, bytes(row.input), row.input.size(), digest.data(), &length), 0u);
+        ASSERT_EQ(
+            Crypt_Gen_Hash(row.code, bytes(row.input), row.input.size(), digest.data(), &length),
+            0u);
         EXPECT_EQ(to_hex({digest.data(), length}), row.digest);
     }
 }
@@ -78,7 +80,8 @@ TEST(GenEncodedHash, PrefixAndLength) {
         u32 digest_length = 0;
         ASSERT_EQ(Crypt_Gen_Hash(row.code, bytes(message), 3, digest.data(), &digest_length), 0u);
         const std::string prefix = row.prefix;
-        EXPECT_EQ(to_hex({encoded.data(), length}), prefix + to_hex({digest.data(), digest_length}));
+        EXPECT_EQ(to_hex({encoded.data(), length}),
+                  prefix + to_hex({digest.data(), digest_length}));
         // Nothing is written past the encoded hash.
         EXPECT_EQ(encoded[length], 0);
     }

@@ -30,8 +30,8 @@ protected:
     static Bytes seal(const Bytes& data, const Bytes& public_der) {
         Bytes envelope(128 + padded_length(data.size()) + 8, 0xEE);
         uint32_t length = 0;
-        EXPECT_EQ(Crypt_Enc_Data(data.data(), data.size(), envelope.data(), &length, public_der.data(),
-                                 public_der.size()),
+        EXPECT_EQ(Crypt_Enc_Data(data.data(), data.size(), envelope.data(), &length,
+                                 public_der.data(), public_der.size()),
                   0u);
         EXPECT_EQ(envelope[length], 0xEE) << "written past the envelope";
         envelope.resize(length);
@@ -58,14 +58,17 @@ TEST_F(Envelope, RoundTripsWithKeyDerAndKeyFile) {
 
         Bytes out(envelope.size());
         uint32_t out_length = 0;
-        ASSERT_EQ(Crypt_Dec_Data_By_Prikey(envelope.data(), envelope.size(), out.data(), &out_length,
-                                           recipient_.private_der.data(), recipient_.private_der.size()),
-                  0u);
+        ASSERT_EQ(
+            Crypt_Dec_Data_By_Prikey(envelope.data(), envelope.size(), out.data(), &out_length,
+                                     recipient_.private_der.data(), recipient_.private_der.size()),
+            0u);
         EXPECT_EQ(Bytes(out.begin(), out.begin() + out_length), data);
 
         std::fill(out.begin(), out.end(), 0);
         out_length = 0;
-        ASSERT_EQ(Crypt_Dec_Data(envelope.data(), envelope.size(), out.data(), &out_length, file.c_str()), 0u);
+        ASSERT_EQ(
+            Crypt_Dec_Data(envelope.data(), envelope.size(), out.data(), &out_length, file.c_str()),
+            0u);
         EXPECT_EQ(Bytes(out.begin(), out.begin() + out_length), data);
     }
 }
@@ -75,7 +78,8 @@ TEST_F(Envelope, EverySealTakesAFreshSessionKey) {
     const Bytes first = seal(data, recipient_.public_der);
     const Bytes second = seal(data, recipient_.public_der);
     ASSERT_EQ(first.size(), second.size());
-    EXPECT_NE(Bytes(first.begin(), first.begin() + 128), Bytes(second.begin(), second.begin() + 128));
+    EXPECT_NE(Bytes(first.begin(), first.begin() + 128),
+              Bytes(second.begin(), second.begin() + 128));
     EXPECT_NE(Bytes(first.begin() + 128, first.end()), Bytes(second.begin() + 128, second.end()));
 }
 
@@ -86,12 +90,17 @@ TEST_F(Envelope, SealRefusesKeysThatDoNotDecode) {
     Bytes short_key = {0x30, 0x48, 0x02, 0x41, 0x00, 0xC1};
     short_key.resize(short_key.size() + 63, 0x5B);
     short_key.insert(short_key.end(), {0x02, 0x03, 0x01, 0x00, 0x01});
-    const Bytes bad_keys[] = {{}, {0x30, 0x00}, {0x02, 0x01, 0x05},
-                              Bytes(recipient_.public_der.begin(), recipient_.public_der.end() - 1), short_key};
+    const Bytes bad_keys[] = {{},
+                              {0x30, 0x00},
+                              {0x02, 0x01, 0x05},
+                              Bytes(recipient_.public_der.begin(), recipient_.public_der.end() - 1),
+                              short_key};
     for (const Bytes& key : bad_keys) {
         Bytes envelope(200, 0xEE);
         uint32_t length = 77;
-        EXPECT_EQ(Crypt_Enc_Data(data.data(), data.size(), envelope.data(), &length, key.data(), key.size()), 1u);
+        EXPECT_EQ(Crypt_Enc_Data(data.data(), data.size(), envelope.data(), &length, key.data(),
+                                 key.size()),
+                  1u);
         EXPECT_EQ(length, 77u);
     }
 }
@@ -120,7 +129,9 @@ TEST_F(Envelope, BadEnvelopesDoNotOpen) {
     Bytes short_session = short_block;
     Bytes cipher(24);
     uint32_t cipher_length = 0;
-    ASSERT_EQ(Crypt_Enc_Data_S(Bytes(16, 0).data(), 16, cipher.data(), &cipher_length, padded_key.data()), 0u);
+    ASSERT_EQ(
+        Crypt_Enc_Data_S(Bytes(16, 0).data(), 16, cipher.data(), &cipher_length, padded_key.data()),
+        0u);
     short_session.insert(short_session.end(), cipher.begin(), cipher.end());
 
     struct Row {
@@ -141,8 +152,9 @@ TEST_F(Envelope, BadEnvelopesDoNotOpen) {
         SCOPED_TRACE(row.what);
         Bytes out(row.envelope.size() + 16, 0xEE);
         uint32_t out_length = 77;
-        EXPECT_EQ(Crypt_Dec_Data_By_Prikey(row.envelope.data(), row.envelope.size(), out.data(), &out_length,
-                                           recipient_.private_der.data(), recipient_.private_der.size()),
+        EXPECT_EQ(Crypt_Dec_Data_By_Prikey(row.envelope.data(), row.envelope.size(), out.data(),
+                                           &out_length, recipient_.private_der.data(),
+                                           recipient_.private_der.size()),
                   1u);
         EXPECT_EQ(out_length, 77u);
         for (const uint8_t byte : out) ASSERT_EQ(byte, 0xEE);
@@ -159,7 +171,9 @@ TEST_F(Envelope, KeysThatCannotOpen) {
         SCOPED_TRACE(name);
         Bytes out(envelope.size(), 0xEE);
         uint32_t out_length = 77;
-        EXPECT_EQ(Crypt_Dec_Data(envelope.data(), envelope.size(), out.data(), &out_length, name.c_str()), 1u);
+        EXPECT_EQ(
+            Crypt_Dec_Data(envelope.data(), envelope.size(), out.data(), &out_length, name.c_str()),
+            1u);
         EXPECT_EQ(out_length, 77u);
     }
     Bytes out(envelope.size());

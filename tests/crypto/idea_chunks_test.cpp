@@ -35,17 +35,16 @@ TEST(IdeaChunk, EncryptResultCodes) {
         u32 result;
     };
     const Row rows[] = {
-        {1, 4096, 0},   {2, 4096, 0},   {1, 4088, 195}, {2, 4104, 195}, {1, 0, 195},
-        {3, 0, 0},      {3, 4096, 0},   {4, 17, 0},     {3, 4097, 196}, {4, 65535, 196},
-        {0, 16, 255},   {5, 16, 255},
+        {1, 4096, 0}, {2, 4096, 0}, {1, 4088, 195}, {2, 4104, 195},  {1, 0, 195},  {3, 0, 0},
+        {3, 4096, 0}, {4, 17, 0},   {3, 4097, 196}, {4, 65535, 196}, {0, 16, 255}, {5, 16, 255},
     };
     std::vector<u8> input = pattern(65535);
     std::vector<u8> output(65535 + 8);
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << "mode " << row.mode << " length " << row.length);
         u16 output_length = 0;
-        EXPECT_EQ(Idea_Encrypt_Chunk(row.mode, input.data(), row.length, output.data(), &output_length,
-                                     kKey.data()),
+        EXPECT_EQ(Idea_Encrypt_Chunk(row.mode, input.data(), row.length, output.data(),
+                                     &output_length, kKey.data()),
                   row.result);
     }
 }
@@ -58,16 +57,16 @@ TEST(IdeaChunk, DecryptResultCodes) {
     };
     // Lengths that are not whole blocks are refused before the mode is looked at.
     const Row rows[] = {
-        {1, 4096, 0},   {2, 4088, 201}, {1, 4095, 201}, {4, 12, 201},   {9, 12, 201},
-        {3, 4104, 196}, {4, 0, 197},    {3, 0, 197},    {0, 16, 255},   {5, 4096, 255},
+        {1, 4096, 0},   {2, 4088, 201}, {1, 4095, 201}, {4, 12, 201}, {9, 12, 201},
+        {3, 4104, 196}, {4, 0, 197},    {3, 0, 197},    {0, 16, 255}, {5, 4096, 255},
     };
     std::vector<u8> input(4104, 0);
     std::vector<u8> output(4104);
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << "mode " << row.mode << " length " << row.length);
         u16 output_length = 0;
-        EXPECT_EQ(Idea_Decrypt_Chunk(row.mode, output.data(), &output_length, input.data(), row.length,
-                                     kKey.data()),
+        EXPECT_EQ(Idea_Decrypt_Chunk(row.mode, output.data(), &output_length, input.data(),
+                                     row.length, kKey.data()),
                   row.result);
     }
 }
@@ -80,18 +79,23 @@ TEST(IdeaChunk, FinalChunkPadsAndUnpads) {
         const auto plain = pattern(length);
         std::vector<u8> cipher(4104 + 8, 0xEE);
         u16 cipher_length = 0;
-        ASSERT_EQ(Idea_Encrypt_Chunk(kChunkOnly, plain.data(), length, cipher.data(), &cipher_length, kKey.data()), 0u);
+        ASSERT_EQ(Idea_Encrypt_Chunk(kChunkOnly, plain.data(), length, cipher.data(),
+                                     &cipher_length, kKey.data()),
+                  0u);
         EXPECT_EQ(cipher_length, padded_length(length));
         EXPECT_EQ(cipher[cipher_length], 0xEE) << "written past the padded length";
 
         auto padded = plain;
         padded.push_back(0x01);
         padded.resize(cipher_length, 0);
-        EXPECT_EQ(std::vector<u8>(cipher.begin(), cipher.begin() + cipher_length), ecb_encrypt(padded));
+        EXPECT_EQ(std::vector<u8>(cipher.begin(), cipher.begin() + cipher_length),
+                  ecb_encrypt(padded));
 
         std::vector<u8> back(cipher_length);
         u16 back_length = 0;
-        ASSERT_EQ(Idea_Decrypt_Chunk(kChunkLast, back.data(), &back_length, cipher.data(), cipher_length, kKey.data()), 0u);
+        ASSERT_EQ(Idea_Decrypt_Chunk(kChunkLast, back.data(), &back_length, cipher.data(),
+                                     cipher_length, kKey.data()),
+                  0u);
         back.resize(back_length);
         EXPECT_EQ(back, plain);
     }
@@ -116,7 +120,9 @@ TEST(IdeaChunk, UnpaddingTakesLastOneAmongFinalEight) {
         const auto cipher = ecb_encrypt(text);
         std::vector<u8> out(16);
         u16 out_length = 99;
-        EXPECT_EQ(Idea_Decrypt_Chunk(kChunkOnly, out.data(), &out_length, cipher.data(), 16, kKey.data()), row.result);
+        EXPECT_EQ(
+            Idea_Decrypt_Chunk(kChunkOnly, out.data(), &out_length, cipher.data(), 16, kKey.data()),
+            row.result);
         if (row.result == 0) {
             EXPECT_EQ(out_length, 8 + row.data_length);
             EXPECT_TRUE(std::equal(out.begin(), out.begin() + out_length, text.begin()));
@@ -130,18 +136,23 @@ TEST(IdeaData, LengthsRoundTripAndEqualOneEcbPass) {
         const auto plain = pattern(length);
         std::vector<u8> cipher(padded_length(length) + 8, 0xEE);
         u32 cipher_length = 0;
-        ASSERT_EQ(Idea_Encrypt_Data(cipher.data(), &cipher_length, plain.data(), length, kKey.data(), 16), 0u);
+        ASSERT_EQ(
+            Idea_Encrypt_Data(cipher.data(), &cipher_length, plain.data(), length, kKey.data(), 16),
+            0u);
         ASSERT_EQ(cipher_length, padded_length(length));
         EXPECT_EQ(cipher[cipher_length], 0xEE);
 
         auto padded = plain;
         padded.push_back(0x01);
         padded.resize(cipher_length, 0);
-        EXPECT_EQ(std::vector<u8>(cipher.begin(), cipher.begin() + cipher_length), ecb_encrypt(padded));
+        EXPECT_EQ(std::vector<u8>(cipher.begin(), cipher.begin() + cipher_length),
+                  ecb_encrypt(padded));
 
         std::vector<u8> back(cipher_length, 0xEE);
         u32 back_length = 0;
-        ASSERT_EQ(Idea_Decrypt_Data(back.data(), &back_length, cipher.data(), cipher_length, kKey.data(), 16), 0u);
+        ASSERT_EQ(Idea_Decrypt_Data(back.data(), &back_length, cipher.data(), cipher_length,
+                                    kKey.data(), 16),
+                  0u);
         ASSERT_EQ(back_length, length);
         EXPECT_TRUE(std::equal(plain.begin(), plain.end(), back.begin()));
     }
@@ -153,7 +164,8 @@ TEST(IdeaData, WorksInPlace) {
     buffer.resize(padded_length(9000));
     u32 length = 0;
     ASSERT_EQ(Idea_Encrypt_Data(buffer.data(), &length, buffer.data(), 9000, kKey.data(), 16), 0u);
-    ASSERT_EQ(Idea_Decrypt_Data(buffer.data(), &length, buffer.data(), length, kKey.data(), 16), 0u);
+    ASSERT_EQ(Idea_Decrypt_Data(buffer.data(), &length, buffer.data(), length, kKey.data(), 16),
+              0u);
     ASSERT_EQ(length, 9000u);
     buffer.resize(length);
     EXPECT_EQ(buffer, plain);
@@ -185,9 +197,11 @@ TEST(IdeaData, FailuresSetLastErrorAndLeaveOutputs) {
         SCOPED_TRACE(row.what);
         std::vector<u8> out(row.input.size() + 8, 0xEE);
         u32 out_length = 77;
-        const u32 result =
-            row.encrypt ? Idea_Encrypt_Data(out.data(), &out_length, row.input.data(), row.input.size(), kKey.data(), row.key_length)
-                        : Idea_Decrypt_Data(out.data(), &out_length, row.input.data(), row.input.size(), kKey.data(), row.key_length);
+        const u32 result = row.encrypt
+                               ? Idea_Encrypt_Data(out.data(), &out_length, row.input.data(),
+                                                   row.input.size(), kKey.data(), row.key_length)
+                               : Idea_Decrypt_Data(out.data(), &out_length, row.input.data(),
+                                                   row.input.size(), kKey.data(), row.key_length);
         EXPECT_EQ(result, 1u);
         EXPECT_EQ(out_length, 77u);
         EXPECT_EQ(Symmetric_Last_Error(), row.last_error);

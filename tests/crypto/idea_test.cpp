@@ -53,7 +53,8 @@ TEST(Idea, PublishedVectorsBothWays) {
 // The multiplication's special word 0 (standing for 65536) must survive both
 // directions: all-zero and all-one keys and data exercise it in every round.
 TEST(Idea, RoundTripWithZeroAndFullWords) {
-    const std::array<u8, 16> keys[] = {std::array<u8, 16>{}, from_hex<16>("ffffffffffffffffffffffffffffffff"),
+    const std::array<u8, 16> keys[] = {std::array<u8, 16>{},
+                                       from_hex<16>("ffffffffffffffffffffffffffffffff"),
                                        from_hex<16>("0000ffff0000ffff0001000000010000")};
     for (const auto& key : keys) {
         IdeaSchedule enc, dec;

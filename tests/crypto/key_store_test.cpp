@@ -41,7 +41,8 @@ protected:
 
     // A generated pair under the given name.
     uint32_t generate(const char* name) {
-        return Crypt_GenRSAKeyPair(name, "", publicDer_, &publicLength_, privateDer_, &privateLength_);
+        return Crypt_GenRSAKeyPair(name, "", publicDer_, &publicLength_, privateDer_,
+                                   &privateLength_);
     }
 
     fs::path previous_;
@@ -55,7 +56,8 @@ TEST_F(KeyStore, NamesAreClassifiedByteForByte) {
     EXPECT_EQ(classify_key_name("keypair.db1"), KeyName::Slot);
     EXPECT_EQ(classify_key_name("keypair.db5"), KeyName::Slot);
     EXPECT_EQ(classify_key_name("keypair.out"), KeyName::OutputOnly);
-    for (const char* file : {"keypair.db6", "keypair.db0", "KEYPAIR.OUT", "Keypair.db1", "keypair.db1 ", ""}) {
+    for (const char* file :
+         {"keypair.db6", "keypair.db0", "KEYPAIR.OUT", "Keypair.db1", "keypair.db1 ", ""}) {
         EXPECT_EQ(classify_key_name(file), KeyName::File) << file;
     }
 }
@@ -195,7 +197,8 @@ TEST_F(KeyStore, RestoreKeyWritesNothing) {
         {"keypair.db2", publicDer_, publicLength_, privateDer_, privateLength_, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Crypt_Restore_Key(c.name, c.pub, c.pubLength, c.priv, c.privLength), c.result) << c.name;
+        EXPECT_EQ(Crypt_Restore_Key(c.name, c.pub, c.pubLength, c.priv, c.privLength), c.result)
+            << c.name;
     }
     EXPECT_TRUE(directory_is_empty());
 }

@@ -80,8 +80,9 @@ inline Bytes run(EVP_PKEY* key, Op op, int padding, const Bytes& input) {
     const int done =
         op == Op::Encrypt   ? EVP_PKEY_encrypt(ctx.get(), out.data(), &length, in, input.size())
         : op == Op::Decrypt ? EVP_PKEY_decrypt(ctx.get(), out.data(), &length, in, input.size())
-        : op == Op::Sign    ? EVP_PKEY_sign(ctx.get(), out.data(), &length, in, input.size())
-                            : EVP_PKEY_verify_recover(ctx.get(), out.data(), &length, in, input.size());
+        : op == Op::Sign
+            ? EVP_PKEY_sign(ctx.get(), out.data(), &length, in, input.size())
+            : EVP_PKEY_verify_recover(ctx.get(), out.data(), &length, in, input.size());
     if (done <= 0) return {};
     out.resize(length);
     return out;

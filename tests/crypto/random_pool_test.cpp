@@ -62,14 +62,16 @@ TEST(RandomPool, OutputIsMd5OfTheCounter) {
         const std::vector<u8> block = md5(counter.data(), 16);
         expected.insert(expected.end(), block.begin(), block.end());
     }
-    EXPECT_EQ(std::vector<u8>(out, out + 40), std::vector<u8>(expected.begin(), expected.begin() + 40));
+    EXPECT_EQ(std::vector<u8>(out, out + 40),
+              std::vector<u8>(expected.begin(), expected.begin() + 40));
     EXPECT_EQ(pool.outputLeft, 8u);
     EXPECT_EQ(std::vector<u8>(pool.state, pool.state + 16), plus(start.data(), 3));
 
     // Draws continue where the last one stopped, one byte at a time too.
     u8 more[9];
     for (u8& byte : more) ASSERT_EQ(Random_Pool_Generate(&pool, &byte, 1), kRsaOk);
-    EXPECT_EQ(std::vector<u8>(more, more + 8), std::vector<u8>(expected.begin() + 40, expected.end()));
+    EXPECT_EQ(std::vector<u8>(more, more + 8),
+              std::vector<u8>(expected.begin() + 40, expected.end()));
     const std::vector<u8> fourth = md5(plus(start.data(), 3).data(), 16);
     EXPECT_EQ(more[8], fourth[0]);
 }

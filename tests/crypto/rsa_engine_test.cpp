@@ -39,9 +39,11 @@ TEST_F(RsaEngine, RawOperationsMatchOpenSsl) {
             u8 out[kRsaMaxBlockBytes];
             u32 outLength = 0;
             ASSERT_EQ(Rsa_Public_Block(out, &outLength, value.data(), k, &pub), kRsaOk);
-            EXPECT_EQ(Bytes(out, out + outLength), oracle::run(key.get(), Op::Encrypt, RSA_NO_PADDING, value));
+            EXPECT_EQ(Bytes(out, out + outLength),
+                      oracle::run(key.get(), Op::Encrypt, RSA_NO_PADDING, value));
             ASSERT_EQ(Rsa_Private_Block(out, &outLength, value.data(), k, &priv), kRsaOk);
-            EXPECT_EQ(Bytes(out, out + outLength), oracle::run(key.get(), Op::Decrypt, RSA_NO_PADDING, value));
+            EXPECT_EQ(Bytes(out, out + outLength),
+                      oracle::run(key.get(), Op::Decrypt, RSA_NO_PADDING, value));
         }
         // A short input is a small number; the output is still k bytes.
         const u8 two = 2;
@@ -65,8 +67,12 @@ TEST_F(RsaEngine, InputNotBelowModulusIsRefused) {
     u8 out[kRsaMaxBlockBytes] = {0x5A};
     u32 outLength = 77;
     for (const Bytes& input : {n, above, wide}) {
-        EXPECT_EQ(Rsa_Public_Block(out, &outLength, input.data(), static_cast<u32>(input.size()), &pub), kRsaDataError);
-        EXPECT_EQ(Rsa_Private_Block(out, &outLength, input.data(), static_cast<u32>(input.size()), &priv), kRsaDataError);
+        EXPECT_EQ(
+            Rsa_Public_Block(out, &outLength, input.data(), static_cast<u32>(input.size()), &pub),
+            kRsaDataError);
+        EXPECT_EQ(
+            Rsa_Private_Block(out, &outLength, input.data(), static_cast<u32>(input.size()), &priv),
+            kRsaDataError);
     }
     EXPECT_EQ(out[0], 0x5A);
     EXPECT_EQ(outLength, 77u);
@@ -82,12 +88,15 @@ TEST_F(RsaEngine, SignatureBlocksMatchOpenSsl) {
             const Bytes data = random_bytes(length);
             u8 signature[kRsaMaxBlockBytes];
             u32 signatureLength = 0;
-            ASSERT_EQ(Pkcs1_Private_Encrypt(signature, &signatureLength, data.data(), length, &priv), kRsaOk);
+            ASSERT_EQ(
+                Pkcs1_Private_Encrypt(signature, &signatureLength, data.data(), length, &priv),
+                kRsaOk);
             const Bytes ours(signature, signature + signatureLength);
             EXPECT_EQ(ours, oracle::run(key.get(), Op::Sign, RSA_PKCS1_PADDING, data)) << length;
             u8 opened[kRsaMaxBlockBytes];
             u32 openedLength = 999;
-            ASSERT_EQ(Pkcs1_Public_Decrypt(opened, &openedLength, signature, signatureLength, &pub), kRsaOk);
+            ASSERT_EQ(Pkcs1_Public_Decrypt(opened, &openedLength, signature, signatureLength, &pub),
+                      kRsaOk);
             EXPECT_EQ(Bytes(opened, opened + openedLength), data);
         }
     }
@@ -105,15 +114,19 @@ TEST_F(RsaEngine, EncryptionBlocksInteroperateWithOpenSsl) {
             const Bytes data = random_bytes(length);
             u8 block[kRsaMaxBlockBytes];
             u32 blockLength = 0;
-            ASSERT_EQ(Pkcs1_Public_Encrypt(block, &blockLength, data.data(), length, &pub, &pool), kRsaOk);
+            ASSERT_EQ(Pkcs1_Public_Encrypt(block, &blockLength, data.data(), length, &pub, &pool),
+                      kRsaOk);
             ASSERT_EQ(blockLength, k);
-            EXPECT_EQ(oracle::run(key.get(), Op::Decrypt, RSA_PKCS1_PADDING, Bytes(block, block + k)), data);
+            EXPECT_EQ(
+                oracle::run(key.get(), Op::Decrypt, RSA_PKCS1_PADDING, Bytes(block, block + k)),
+                data);
 
             const Bytes theirs = oracle::run(key.get(), Op::Encrypt, RSA_PKCS1_PADDING, data);
             ASSERT_EQ(theirs.size(), k);
             u8 opened[kRsaMaxBlockBytes];
             u32 openedLength = 999;
-            ASSERT_EQ(Pkcs1_Private_Decrypt(opened, &openedLength, theirs.data(), k, &priv), kRsaOk) << length;
+            ASSERT_EQ(Pkcs1_Private_Decrypt(opened, &openedLength, theirs.data(), k, &priv), kRsaOk)
+                << length;
             EXPECT_EQ(Bytes(opened, opened + openedLength), data);
         }
         // Fresh padding every time.
@@ -133,7 +146,8 @@ TEST_F(RsaEngine, LengthLimits) {
     const Bytes data(200, 0x41);
     u8 out[kRsaMaxBlockBytes] = {0x5A};
     u32 outLength = 77;
-    EXPECT_EQ(Pkcs1_Public_Encrypt(out, &outLength, data.data(), 118, &pub, &pool), kRsaLengthError);
+    EXPECT_EQ(Pkcs1_Public_Encrypt(out, &outLength, data.data(), 118, &pub, &pool),
+              kRsaLengthError);
     EXPECT_EQ(Pkcs1_Private_Encrypt(out, &outLength, data.data(), 118, &priv), kRsaLengthError);
     EXPECT_EQ(Pkcs1_Public_Decrypt(out, &outLength, data.data(), 129, &pub), kRsaLengthError);
     EXPECT_EQ(Pkcs1_Private_Decrypt(out, &outLength, data.data(), 129, &priv), kRsaLengthError);
@@ -175,7 +189,13 @@ TEST_F(RsaEngine, MalformedBlocksAreRefused) {
         {"seven padding bytes", block(1, 7, 0xFF), kRsaDataError},
         {"byte other than FF in the padding", type1Hole, kRsaDataError},
         {"type 2 where type 1 is due", block(2, 100, 0xFF), kRsaDataError},
-        {"first byte not zero", [&] { Bytes b = block(1, 100, 0xFF); b[0] = 0x01; return b; }(), kRsaDataError},
+        {"first byte not zero",
+         [&] {
+             Bytes b = block(1, 100, 0xFF);
+             b[0] = 0x01;
+             return b;
+         }(),
+         kRsaDataError},
     };
     for (const Case& c : type1Cases) {
         u8 raw[kRsaMaxBlockBytes], out[kRsaMaxBlockBytes];
@@ -185,7 +205,8 @@ TEST_F(RsaEngine, MalformedBlocksAreRefused) {
             continue;
         }
         ASSERT_EQ(Rsa_Private_Block(raw, &rawLength, c.plain.data(), k, &priv), kRsaOk);
-        EXPECT_EQ(Pkcs1_Public_Decrypt(out, &outLength, raw, rawLength, &pub), c.expected) << c.name;
+        EXPECT_EQ(Pkcs1_Public_Decrypt(out, &outLength, raw, rawLength, &pub), c.expected)
+            << c.name;
     }
     const Case type2Cases[] = {
         {"good", block(2, 20, 0x77), kRsaOk},
@@ -198,7 +219,8 @@ TEST_F(RsaEngine, MalformedBlocksAreRefused) {
         u8 raw[kRsaMaxBlockBytes], out[kRsaMaxBlockBytes];
         u32 rawLength = 0, outLength = 0;
         ASSERT_EQ(Rsa_Public_Block(raw, &rawLength, c.plain.data(), k, &pub), kRsaOk);
-        EXPECT_EQ(Pkcs1_Private_Decrypt(out, &outLength, raw, rawLength, &priv), c.expected) << c.name;
+        EXPECT_EQ(Pkcs1_Private_Decrypt(out, &outLength, raw, rawLength, &priv), c.expected)
+            << c.name;
     }
 }
 

@@ -69,8 +69,11 @@ TEST_F(RsaKeyDer, OpenSslEncodingsDecodeToTheSameRecords) {
     const Bytes privateDer = openssl_der(key_.get(), true);
     RSA_PUBLIC_KEY pub;
     RSA_PRIVATE_KEY priv;
-    ASSERT_EQ(Der_Decode_RSA_Public_Key(publicDer.data(), static_cast<u32>(publicDer.size()), &pub), 0u);
-    ASSERT_EQ(Der_Decode_RSA_Private_Key(privateDer.data(), static_cast<u32>(privateDer.size()), &priv), 0u);
+    ASSERT_EQ(Der_Decode_RSA_Public_Key(publicDer.data(), static_cast<u32>(publicDer.size()), &pub),
+              0u);
+    ASSERT_EQ(
+        Der_Decode_RSA_Private_Key(privateDer.data(), static_cast<u32>(privateDer.size()), &priv),
+        0u);
     const RSA_PUBLIC_KEY expectedPub = oracle::public_record(key_.get());
     const RSA_PRIVATE_KEY expectedPriv = oracle::private_record(key_.get());
     EXPECT_EQ(std::memcmp(&pub, &expectedPub, sizeof pub), 0);
@@ -103,9 +106,11 @@ TEST_F(RsaKeyDer, PublicDecoding) {
         {"one-byte modulus", sequence({integer({0x05}), e}), 0, 512},
         {"65-byte modulus", sequence({integer(filled(65, 0x41)), e}), 0, 1024},
         {"128-byte modulus", good, 0, 1024},
-        {"extra elements ignored", sequence({integer(filled(100, 0x41)), e, integer({1})}), 0, 1024},
+        {"extra elements ignored", sequence({integer(filled(100, 0x41)), e, integer({1})}), 0,
+         1024},
         {"129-byte modulus", sequence({integer(filled(129, 0x41)), e}), 1, 0},
-        {"129-byte exponent", sequence({integer(filled(10, 0x41)), integer(filled(129, 0x41))}), 1, 0},
+        {"129-byte exponent", sequence({integer(filled(10, 0x41)), integer(filled(129, 0x41))}), 1,
+         0},
         {"exponent missing", sequence({integer(filled(128, 0x41))}), 1, 0},
         {"empty sequence", {0x30, 0x00}, 1, 0},
         {"empty integer", sequence({integer({}), e}), 1, 0},
@@ -118,7 +123,9 @@ TEST_F(RsaKeyDer, PublicDecoding) {
     for (const Case& c : cases) {
         RSA_PUBLIC_KEY key;
         std::memset(&key, 0xA5, sizeof key);
-        EXPECT_EQ(Der_Decode_RSA_Public_Key(c.der.data(), static_cast<u32>(c.der.size()), &key), c.result) << c.name;
+        EXPECT_EQ(Der_Decode_RSA_Public_Key(c.der.data(), static_cast<u32>(c.der.size()), &key),
+                  c.result)
+            << c.name;
         EXPECT_EQ(key.bits, c.bits) << c.name;
         if (c.result != 0) {
             // A key that does not decode leaves the record all zero.
@@ -139,20 +146,33 @@ TEST_F(RsaKeyDer, PrivateDecoding) {
     };
     const Case cases[] = {
         {"full widths", sequence({integer({0}), big, big, big, half, half, half, half, half}), 0},
-        {"512-bit key", sequence({integer({0}), half, small, half, small, small, small, small, small}), 0},
-        {"version not examined", sequence({tlv(0x04, {9}), big, big, big, half, half, half, half, half}), 0},
+        {"512-bit key",
+         sequence({integer({0}), half, small, half, small, small, small, small, small}), 0},
+        {"version not examined",
+         sequence({tlv(0x04, {9}), big, big, big, half, half, half, half, half}), 0},
         {"wrong version", sequence({integer({7}), big, big, big, half, half, half, half, half}), 0},
-        {"extra element ignored", sequence({integer({0}), big, big, big, half, half, half, half, half, small}), 0},
+        {"extra element ignored",
+         sequence({integer({0}), big, big, big, half, half, half, half, half, small}), 0},
         {"only eight integers", sequence({integer({0}), big, big, big, half, half, half, half}), 1},
-        {"65-byte prime1", sequence({integer({0}), big, big, big, integer(filled(65, 0x41)), half, half, half, half}), 1},
-        {"65-byte coefficient", sequence({integer({0}), big, big, big, half, half, half, half, integer(filled(65, 0x41))}), 1},
-        {"129-byte exponent", sequence({integer({0}), big, integer(filled(129, 0x41)), big, half, half, half, half, half}), 1},
-        {"field not an integer", sequence({integer({0}), big, big, big, half, tlv(0x04, {1}), half, half, half}), 1},
+        {"65-byte prime1",
+         sequence({integer({0}), big, big, big, integer(filled(65, 0x41)), half, half, half, half}),
+         1},
+        {"65-byte coefficient",
+         sequence({integer({0}), big, big, big, half, half, half, half, integer(filled(65, 0x41))}),
+         1},
+        {"129-byte exponent",
+         sequence(
+             {integer({0}), big, integer(filled(129, 0x41)), big, half, half, half, half, half}),
+         1},
+        {"field not an integer",
+         sequence({integer({0}), big, big, big, half, tlv(0x04, {1}), half, half, half}), 1},
         {"empty sequence", {0x30, 0x00}, 1},
     };
     for (const Case& c : cases) {
         RSA_PRIVATE_KEY key;
-        EXPECT_EQ(Der_Decode_RSA_Private_Key(c.der.data(), static_cast<u32>(c.der.size()), &key), c.result) << c.name;
+        EXPECT_EQ(Der_Decode_RSA_Private_Key(c.der.data(), static_cast<u32>(c.der.size()), &key),
+                  c.result)
+            << c.name;
         if (c.result == 0) {
             EXPECT_EQ(key.bits, 1024) << c.name;  // whatever the modulus length
         }
@@ -166,12 +186,14 @@ TEST_F(RsaKeyDer, ExportedDecodersCopyWholeFields) {
 
     uint32_t bits = 0;
     u8 n[128], e[128], d[128], p[64], q[64], dp[64], dq[64], qi[64];
-    ASSERT_EQ(Crypt_Decode_Pubkey_Info(publicDer.data(), static_cast<u32>(publicDer.size()), &bits, n, e), 0);
+    ASSERT_EQ(
+        Crypt_Decode_Pubkey_Info(publicDer.data(), static_cast<u32>(publicDer.size()), &bits, n, e),
+        0);
     EXPECT_EQ(bits, 1024u);
     EXPECT_EQ(std::memcmp(n, expected.modulus, 128), 0);
     EXPECT_EQ(std::memcmp(e, expected.publicExponent, 128), 0);
-    ASSERT_EQ(Crypt_Decode_Prikey_Info(privateDer.data(), static_cast<u32>(privateDer.size()), &bits, n, e, d,
-                                       p, q, dp, dq, qi),
+    ASSERT_EQ(Crypt_Decode_Prikey_Info(privateDer.data(), static_cast<u32>(privateDer.size()),
+                                       &bits, n, e, d, p, q, dp, dq, qi),
               0);
     EXPECT_EQ(std::memcmp(d, expected.privateExponent, 128), 0);
     EXPECT_EQ(std::memcmp(p, expected.prime1, 64), 0);
@@ -181,8 +203,8 @@ TEST_F(RsaKeyDer, ExportedDecodersCopyWholeFields) {
     bits = 77;
     n[0] = 0x5A;
     EXPECT_EQ(Crypt_Decode_Pubkey_Info(privateDer.data(), 10, &bits, n, e), -1);
-    EXPECT_EQ(Crypt_Decode_Prikey_Info(publicDer.data(), static_cast<u32>(publicDer.size()), &bits, n, e, d,
-                                       p, q, dp, dq, qi),
+    EXPECT_EQ(Crypt_Decode_Prikey_Info(publicDer.data(), static_cast<u32>(publicDer.size()), &bits,
+                                       n, e, d, p, q, dp, dq, qi),
               -1);
     EXPECT_EQ(bits, 77u);
     EXPECT_EQ(n[0], 0x5A);

@@ -20,7 +20,8 @@ struct Ctx {
 // Owned BIGNUM from a right-aligned record field.
 struct Num {
     BIGNUM* bn;
-    explicit Num(std::span<const u8> field) : bn(BN_bin2bn(field.data(), static_cast<int>(field.size()), nullptr)) {}
+    explicit Num(std::span<const u8> field)
+        : bn(BN_bin2bn(field.data(), static_cast<int>(field.size()), nullptr)) {}
     Num() : bn(BN_new()) {}
     ~Num() { BN_free(bn); }
     Num(const Num&) = delete;
@@ -66,7 +67,8 @@ void expect_consistent_pair(const RSA_PUBLIC_KEY& pub, const RSA_PRIVATE_KEY& pr
     u8 signature[kRsaMaxBlockBytes], opened[kRsaMaxBlockBytes];
     u32 signatureLength = 0, openedLength = 0;
     ASSERT_EQ(Pkcs1_Private_Encrypt(signature, &signatureLength, data, 20, &priv), kRsaOk);
-    ASSERT_EQ(Pkcs1_Public_Decrypt(opened, &openedLength, signature, signatureLength, &pub), kRsaOk);
+    ASSERT_EQ(Pkcs1_Public_Decrypt(opened, &openedLength, signature, signatureLength, &pub),
+              kRsaOk);
     EXPECT_EQ(std::vector<u8>(opened, opened + openedLength), std::vector<u8>(data, data + 20));
 }
 

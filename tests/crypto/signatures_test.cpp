@@ -26,17 +26,18 @@ protected:
     static Bytes sign(int32_t algorithm, const Bytes& data) {
         Bytes signature(128);
         uint32_t length = 0;
-        EXPECT_EQ(Crypt_Gen_Signature_By_Prikey(algorithm, privateDer_.data(), size32(privateDer_), data.data(),
-                                                size32(data), signature.data(), &length),
-                  0u);
+        EXPECT_EQ(
+            Crypt_Gen_Signature_By_Prikey(algorithm, privateDer_.data(), size32(privateDer_),
+                                          data.data(), size32(data), signature.data(), &length),
+            0u);
         signature.resize(length);
         return signature;
     }
 
     static uint32_t verify(int32_t algorithm, const Bytes& data, const Bytes& signature,
                            const Bytes& publicDer = publicDer_) {
-        return Crypt_Ver_Signature(algorithm, publicDer.data(), size32(publicDer), data.data(), size32(data),
-                                   signature.data(), size32(signature));
+        return Crypt_Ver_Signature(algorithm, publicDer.data(), size32(publicDer), data.data(),
+                                   size32(data), signature.data(), size32(signature));
     }
 
     static inline Bytes publicDer_;
@@ -59,7 +60,8 @@ TEST_F(Signatures, VerificationResults) {
     const Bytes md5Signature = sign(5, data_);
     EXPECT_EQ(verify(2, data_, md5Signature), 0u) << "codes 2 and 5 are the same digest";
     EXPECT_EQ(verify(3, data_, md5Signature), 2u);
-    for (int32_t algorithm : {4, 0, 8, -1}) EXPECT_EQ(verify(algorithm, data_, md5Signature), 3u) << algorithm;
+    for (int32_t algorithm : {4, 0, 8, -1})
+        EXPECT_EQ(verify(algorithm, data_, md5Signature), 3u) << algorithm;
 
     Bytes tampered = md5Signature;
     tampered[60] ^= 0x01;
@@ -78,8 +80,8 @@ TEST_F(Signatures, VerificationResults) {
     encoded.push_back(0x00);
     Bytes block(128);
     uint32_t blockLength = 0;
-    ASSERT_EQ(Crypt_Asyn_Enc_Data_By_Prikey(encoded.data(), size32(encoded), block.data(), &blockLength,
-                                            privateDer_.data(), size32(privateDer_)),
+    ASSERT_EQ(Crypt_Asyn_Enc_Data_By_Prikey(encoded.data(), size32(encoded), block.data(),
+                                            &blockLength, privateDer_.data(), size32(privateDer_)),
               0u);
     EXPECT_EQ(verify(3, data_, block), 2u);
 }
@@ -87,14 +89,17 @@ TEST_F(Signatures, VerificationResults) {
 TEST_F(Signatures, SigningFailuresWriteNothing) {
     Bytes signature(128, 0x5A);
     uint32_t length = 7;
-    EXPECT_EQ(Crypt_Gen_Signature_By_Prikey(4, privateDer_.data(), size32(privateDer_), data_.data(), 3,
-                                            signature.data(), &length),
+    EXPECT_EQ(Crypt_Gen_Signature_By_Prikey(4, privateDer_.data(), size32(privateDer_),
+                                            data_.data(), 3, signature.data(), &length),
               1u);
-    EXPECT_EQ(Crypt_Gen_Signature_By_Prikey(3, publicDer_.data(), size32(publicDer_), data_.data(), 3,
-                                            signature.data(), &length),
+    EXPECT_EQ(Crypt_Gen_Signature_By_Prikey(3, publicDer_.data(), size32(publicDer_), data_.data(),
+                                            3, signature.data(), &length),
               1u);
-    EXPECT_EQ(Crypt_Gen_Signature(3, "keypair.db1", "", data_.data(), 3, signature.data(), &length), 1u);
-    EXPECT_EQ(Crypt_Gen_Signature(3, "no-such-key-file", "", data_.data(), 3, signature.data(), &length), 1u);
+    EXPECT_EQ(Crypt_Gen_Signature(3, "keypair.db1", "", data_.data(), 3, signature.data(), &length),
+              1u);
+    EXPECT_EQ(
+        Crypt_Gen_Signature(3, "no-such-key-file", "", data_.data(), 3, signature.data(), &length),
+        1u);
     EXPECT_EQ(length, 7u);
     EXPECT_EQ(signature, Bytes(128, 0x5A));
 }
@@ -103,11 +108,13 @@ TEST_F(Signatures, KeyFileSigningMatchesDerSigning) {
     char path[] = "/tmp/pkinova-signing-XXXXXX";
     const int fd = ::mkstemp(path);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, privateDer_.data(), privateDer_.size()), static_cast<ssize_t>(privateDer_.size()));
+    ASSERT_EQ(::write(fd, privateDer_.data(), privateDer_.size()),
+              static_cast<ssize_t>(privateDer_.size()));
     ::close(fd);
     Bytes signature(128);
     uint32_t length = 0;
-    const uint32_t result = Crypt_Gen_Signature(3, path, "ignored", data_.data(), 3, signature.data(), &length);
+    const uint32_t result =
+        Crypt_Gen_Signature(3, path, "ignored", data_.data(), 3, signature.data(), &length);
     std::remove(path);
     ASSERT_EQ(result, 0u);
     EXPECT_EQ(signature, sign(3, data_));
@@ -147,23 +154,31 @@ TEST_F(Signatures, BlockFunctionFailures) {
     Bytes out(128, 0x5A);
     uint32_t length = 7;
     const Bytes junk{0x30, 0x03, 0x02, 0x01, 0x05};
-    EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(tooLong.data(), 118, out.data(), &length, publicDer_.data(),
-                                            size32(publicDer_)),
+    EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(tooLong.data(), 118, out.data(), &length,
+                                            publicDer_.data(), size32(publicDer_)),
               1u);
-    EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Prikey(tooLong.data(), 118, out.data(), &length, privateDer_.data(),
-                                            size32(privateDer_)),
+    EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Prikey(tooLong.data(), 118, out.data(), &length,
+                                            privateDer_.data(), size32(privateDer_)),
               1u);
-    EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(tooLong.data(), 10, out.data(), &length, junk.data(), size32(junk)), 1u);
-    EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Pubkey(out.data(), 128, out.data(), &length, junk.data(), size32(junk)), 1u);
-    EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Prikey(out.data(), 128, out.data(), &length, junk.data(), size32(junk)), 1u);
-    EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Prikey(tooLong.data(), 10, out.data(), &length, junk.data(), size32(junk)), 1u);
+    EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(tooLong.data(), 10, out.data(), &length, junk.data(),
+                                            size32(junk)),
+              1u);
+    EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Pubkey(out.data(), 128, out.data(), &length, junk.data(),
+                                            size32(junk)),
+              1u);
+    EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Prikey(out.data(), 128, out.data(), &length, junk.data(),
+                                            size32(junk)),
+              1u);
+    EXPECT_EQ(Crypt_Asyn_Enc_Data_By_Prikey(tooLong.data(), 10, out.data(), &length, junk.data(),
+                                            size32(junk)),
+              1u);
     // Blocks that are not type 2 (or type 1) under the key.
     const Bytes garbage(128, 0x01);
-    EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Prikey(garbage.data(), 128, out.data(), &length, privateDer_.data(),
-                                            size32(privateDer_)),
+    EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Prikey(garbage.data(), 128, out.data(), &length,
+                                            privateDer_.data(), size32(privateDer_)),
               1u);
-    EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Pubkey(garbage.data(), 129, out.data(), &length, publicDer_.data(),
-                                            size32(publicDer_)),
+    EXPECT_EQ(Crypt_Asyn_Dec_Data_By_Pubkey(garbage.data(), 129, out.data(), &length,
+                                            publicDer_.data(), size32(publicDer_)),
               1u);
     EXPECT_EQ(length, 7u);
     EXPECT_EQ(out, Bytes(128, 0x5A));

@@ -48,7 +48,8 @@ std::set<std::string> names_of(const std::map<std::string, int>& exports) {
 
 TEST(Exports, SharedLibraryShowsExactlyTheListedNames) {
     std::set<std::string> exported;
-    std::istringstream lines(command_output(std::string("nm -D --defined-only ") + KIT_PKINOVA_LIBRARY));
+    std::istringstream lines(
+        command_output(std::string("nm -D --defined-only ") + KIT_PKINOVA_LIBRARY));
     for (std::string address, kind, name; lines >> address >> kind >> name;) exported.insert(name);
     EXPECT_EQ(exported, names_of(def_exports()));
 }
@@ -65,7 +66,8 @@ TEST(Exports, HeaderDeclaresEveryListedName) {
 
 TEST(Exports, OrdinalsAreUnique) {
     std::set<int> ordinals;
-    for (const auto& [name, ordinal] : def_exports()) EXPECT_TRUE(ordinals.insert(ordinal).second) << name;
+    for (const auto& [name, ordinal] : def_exports())
+        EXPECT_TRUE(ordinals.insert(ordinal).second) << name;
     EXPECT_EQ(def_exports().at("Crypt_Get_Err"), 1041);
     EXPECT_EQ(def_exports().at("DER2PEM_data_format"), 1012);
 }

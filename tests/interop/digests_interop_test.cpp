@@ -38,9 +38,13 @@ TEST_F(DigestInterop, Md5AndSha1MatchOpensslDgst) {
             SCOPED_TRACE(testing::Message() << algorithm.name << " of " << length << " bytes");
             std::array<uint8_t, 20> digest{};
             uint32_t digest_length = 0;
-            ASSERT_EQ(Crypt_Gen_Hash(algorithm.code, data.data(), length, digest.data(), &digest_length), 0u);
-            const std::string expected = openssl(std::string("dgst -") + algorithm.name + " -r " + file).output;
-            EXPECT_EQ(expected.substr(0, expected.find(' ')), to_hex({digest.data(), digest_length}));
+            ASSERT_EQ(
+                Crypt_Gen_Hash(algorithm.code, data.data(), length, digest.data(), &digest_length),
+                0u);
+            const std::string expected =
+                openssl(std::string("dgst -") + algorithm.name + " -r " + file).output;
+            EXPECT_EQ(expected.substr(0, expected.find(' ')),
+                      to_hex({digest.data(), digest_length}));
         }
     }
 }
@@ -60,7 +64,8 @@ TEST_F(DigestInterop, EncodedHashParsesWithDigestObject) {
         uint32_t length = 0;
         ASSERT_EQ(Crypt_Gen_Encoded_Hash(row.code, data.data(), 3, encoded.data(), &length), 0u);
         encoded.resize(length);
-        const std::string parsed = openssl("asn1parse -inform DER -in " + write_data(encoded)).output;
+        const std::string parsed =
+            openssl("asn1parse -inform DER -in " + write_data(encoded)).output;
         EXPECT_NE(parsed.find(row.object), std::string::npos) << parsed;
         EXPECT_NE(parsed.find("NULL"), std::string::npos) << parsed;
         std::array<uint8_t, 20> digest{};

@@ -43,7 +43,8 @@ TEST_F(EnvelopeInterop, OpensslOpensOurKeyBlock) {
 
     Bytes out(envelope_length);
     uint32_t out_length = 0;
-    ASSERT_EQ(Crypt_Dec_Data_S(envelope.data() + 128, envelope_length - 128, out.data(), &out_length, session.data()),
+    ASSERT_EQ(Crypt_Dec_Data_S(envelope.data() + 128, envelope_length - 128, out.data(),
+                               &out_length, session.data()),
               0u);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + out_length), data);
 }
@@ -51,8 +52,8 @@ TEST_F(EnvelopeInterop, OpensslOpensOurKeyBlock) {
 TEST_F(EnvelopeInterop, WeOpenAKeyBlockOpensslMade) {
     const Bytes session = pattern(16);
     write("session.bin", session);
-    const OpensslResult sealed =
-        openssl("pkeyutl -encrypt -pubin -keyform DER -inkey public.der -in session.bin -out block.bin");
+    const OpensslResult sealed = openssl(
+        "pkeyutl -encrypt -pubin -keyform DER -inkey public.der -in session.bin -out block.bin");
     ASSERT_EQ(sealed.status, 0) << sealed.output;
     Bytes envelope = read("block.bin");
     ASSERT_EQ(envelope.size(), 128u);
@@ -60,7 +61,9 @@ TEST_F(EnvelopeInterop, WeOpenAKeyBlockOpensslMade) {
     const Bytes data = pattern(100);
     Bytes cipher(104);
     uint32_t cipher_length = 0;
-    ASSERT_EQ(Crypt_Enc_Data_S(data.data(), data.size(), cipher.data(), &cipher_length, session.data()), 0u);
+    ASSERT_EQ(
+        Crypt_Enc_Data_S(data.data(), data.size(), cipher.data(), &cipher_length, session.data()),
+        0u);
     envelope.insert(envelope.end(), cipher.begin(), cipher.begin() + cipher_length);
 
     Bytes out(envelope.size());

@@ -27,7 +27,8 @@ protected:
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return result;
         std::array<char, 512> chunk;
-        while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe)) result.output.append(chunk.data(), n);
+        while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe))
+            result.output.append(chunk.data(), n);
         const int status = pclose(pipe);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return result;

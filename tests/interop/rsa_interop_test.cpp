@@ -46,10 +46,12 @@ TEST_F(RsaInterop, GeneratedKeysPassOpensslCheck) {
         EXPECT_EQ(check.status, 0) << check.output;
         EXPECT_NE(check.output.find("RSA key ok"), std::string::npos) << check.output;
         const OpensslResult fromPrivate = openssl("rsa -inform DER -in priv.der -noout -modulus");
-        const OpensslResult fromPublic = openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -noout -modulus");
+        const OpensslResult fromPublic =
+            openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -noout -modulus");
         ASSERT_EQ(fromPublic.status, 0) << fromPublic.output;
         EXPECT_EQ(fromPublic.output, fromPrivate.output);
-        const OpensslResult text = openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -noout -text");
+        const OpensslResult text =
+            openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -noout -text");
         EXPECT_NE(text.output.find("Public-Key: (1024 bit)"), std::string::npos) << text.output;
         EXPECT_NE(text.output.find("Exponent: 65537 (0x10001)"), std::string::npos) << text.output;
     }
@@ -59,13 +61,15 @@ TEST_F(RsaInterop, KeyFileIsPkcs1PrivateKeyDer) {
     const std::string keyFile = path("stored.key");
     Bytes publicDer(140), privateDer(611);
     uint32_t publicLength = 0, privateLength = 0;
-    ASSERT_EQ(Crypt_GenRSAKeyPair(keyFile.c_str(), "", publicDer.data(), &publicLength, privateDer.data(),
-                                  &privateLength),
+    ASSERT_EQ(Crypt_GenRSAKeyPair(keyFile.c_str(), "", publicDer.data(), &publicLength,
+                                  privateDer.data(), &privateLength),
               0u);
     const OpensslResult check = openssl("rsa -inform DER -in stored.key -check -noout");
     EXPECT_EQ(check.status, 0) << check.output;
     publicDer.resize(publicLength);
-    ASSERT_EQ(openssl("rsa -inform DER -in stored.key -RSAPublicKey_out -outform DER -out pub.der").status, 0);
+    ASSERT_EQ(openssl("rsa -inform DER -in stored.key -RSAPublicKey_out -outform DER -out pub.der")
+                  .status,
+              0);
     EXPECT_EQ(read("pub.der"), publicDer);
 }
 
@@ -78,31 +82,36 @@ TEST_F(RsaInterop, SignaturesMatchOpensslDgst) {
         int32_t code;
         const char* name;
     };
-    for (const Digest digest : {Digest{2, "md5"}, Digest{5, "md5"}, Digest{3, "sha1"}, Digest{6, "sha1"}}) {
+    for (const Digest digest :
+         {Digest{2, "md5"}, Digest{5, "md5"}, Digest{3, "sha1"}, Digest{6, "sha1"}}) {
         for (size_t length : {0u, 3u, 1000u}) {
             SCOPED_TRACE(testing::Message() << digest.name << " over " << length << " bytes");
             const Bytes data = message(length);
             write("data", data);
-            ASSERT_EQ(openssl(std::string("dgst -") + digest.name + " -sign k.pem -out theirs.sig data").status, 0);
+            ASSERT_EQ(
+                openssl(std::string("dgst -") + digest.name + " -sign k.pem -out theirs.sig data")
+                    .status,
+                0);
             const Bytes theirs = read("theirs.sig");
 
             Bytes ours(128);
             uint32_t oursLength = 0;
-            ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(digest.code, privateDer_.data(), size32(privateDer_), data.data(),
-                                                    size32(data), ours.data(), &oursLength),
-                      0u);
+            ASSERT_EQ(
+                Crypt_Gen_Signature_By_Prikey(digest.code, privateDer_.data(), size32(privateDer_),
+                                              data.data(), size32(data), ours.data(), &oursLength),
+                0u);
             ours.resize(oursLength);
             EXPECT_EQ(ours, theirs);
             Bytes fromFile(128);
             uint32_t fromFileLength = 0;
-            ASSERT_EQ(Crypt_Gen_Signature(digest.code, keyFile.c_str(), "", data.data(), size32(data),
-                                          fromFile.data(), &fromFileLength),
+            ASSERT_EQ(Crypt_Gen_Signature(digest.code, keyFile.c_str(), "", data.data(),
+                                          size32(data), fromFile.data(), &fromFileLength),
                       0u);
             fromFile.resize(fromFileLength);
             EXPECT_EQ(fromFile, theirs);
 
-            EXPECT_EQ(Crypt_Ver_Signature(digest.code, publicDer_.data(), size32(publicDer_), data.data(),
-                                          size32(data), theirs.data(), size32(theirs)),
+            EXPECT_EQ(Crypt_Ver_Signature(digest.code, publicDer_.data(), size32(publicDer_),
+                                          data.data(), size32(data), theirs.data(), size32(theirs)),
                       0u);
         }
     }
@@ -116,13 +125,16 @@ TEST_F(RsaInterop, Sha1DigestInfoMatchesOpenssl) {
     write("data", data);
     Bytes ours(128);
     uint32_t length = 0;
-    ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(3, privateDer_.data(), size32(privateDer_), data.data(), size32(data),
-                                            ours.data(), &length),
+    ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(3, privateDer_.data(), size32(privateDer_), data.data(),
+                                            size32(data), ours.data(), &length),
               0u);
     write("ours.sig", ours);
-    ASSERT_EQ(openssl("pkeyutl -verifyrecover -pubin -inkey pub.pem -in ours.sig -out info.der").status, 0);
+    ASSERT_EQ(
+        openssl("pkeyutl -verifyrecover -pubin -inkey pub.pem -in ours.sig -out info.der").status,
+        0);
     const Bytes info = read("info.der");
-    const Bytes prefix{0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
+    const Bytes prefix{0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E,
+                       0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
     ASSERT_EQ(info.size(), 35u);
     EXPECT_EQ(Bytes(info.begin(), info.begin() + 15), prefix);
     const OpensslResult verified = openssl("dgst -sha1 -verify pub.pem -signature ours.sig data");
@@ -135,19 +147,22 @@ TEST_F(RsaInterop, OpensslVerifiesOurSignatures) {
     KeyPair pair;
     ASSERT_NO_FATAL_FAILURE(generate_key_pair(pair));
     write("pub.der", pair.public_der);
-    ASSERT_EQ(openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -pubout -out pub.pem").status, 0);
+    ASSERT_EQ(openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -pubout -out pub.pem").status,
+              0);
     const Bytes data = message(300);
     write("data", data);
     for (const auto& [code, name] : {std::pair{2, "md5"}, std::pair{3, "sha1"}}) {
         Bytes signature(128);
         uint32_t length = 0;
-        ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(code, pair.private_der.data(), size32(pair.private_der), data.data(),
-                                                size32(data), signature.data(), &length),
-                  0u);
+        ASSERT_EQ(
+            Crypt_Gen_Signature_By_Prikey(code, pair.private_der.data(), size32(pair.private_der),
+                                          data.data(), size32(data), signature.data(), &length),
+            0u);
         write("ours.sig", signature);
         const OpensslResult verified =
             openssl(std::string("dgst -") + name + " -verify pub.pem -signature ours.sig data");
-        EXPECT_NE(verified.output.find("Verified OK"), std::string::npos) << name << ": " << verified.output;
+        EXPECT_NE(verified.output.find("Verified OK"), std::string::npos)
+            << name << ": " << verified.output;
     }
 }
 
@@ -158,26 +173,31 @@ TEST_F(RsaInterop, EncryptionBlocksCrossWithOpensslPkeyutl) {
         const Bytes data = message(length);
         Bytes block(128);
         uint32_t blockLength = 0;
-        ASSERT_EQ(Crypt_Asyn_Enc_Data_By_Pubkey(data.data(), size32(data), block.data(), &blockLength,
-                                                publicDer_.data(), size32(publicDer_)),
-                  0u);
+        ASSERT_EQ(
+            Crypt_Asyn_Enc_Data_By_Pubkey(data.data(), size32(data), block.data(), &blockLength,
+                                          publicDer_.data(), size32(publicDer_)),
+            0u);
         write("ours.bin", block);
-        const OpensslResult decrypted =
-            openssl("pkeyutl -decrypt -inkey k.pem -pkeyopt rsa_padding_mode:pkcs1 -in ours.bin -out plain.bin");
+        const OpensslResult decrypted = openssl(
+            "pkeyutl -decrypt -inkey k.pem -pkeyopt rsa_padding_mode:pkcs1 -in ours.bin -out "
+            "plain.bin");
         ASSERT_EQ(decrypted.status, 0) << decrypted.output;
         EXPECT_EQ(read("plain.bin"), data);
 
         write("data", data);
-        ASSERT_EQ(openssl("pkeyutl -encrypt -pubin -inkey pub.pem -pkeyopt rsa_padding_mode:pkcs1 -in data "
-                          "-out theirs.bin")
-                      .status,
-                  0);
+        ASSERT_EQ(
+            openssl(
+                "pkeyutl -encrypt -pubin -inkey pub.pem -pkeyopt rsa_padding_mode:pkcs1 -in data "
+                "-out theirs.bin")
+                .status,
+            0);
         const Bytes theirs = read("theirs.bin");
         Bytes opened(128);
         uint32_t openedLength = 0;
-        ASSERT_EQ(Crypt_Asyn_Dec_Data_By_Prikey(theirs.data(), size32(theirs), opened.data(), &openedLength,
-                                                privateDer_.data(), size32(privateDer_)),
-                  0u);
+        ASSERT_EQ(
+            Crypt_Asyn_Dec_Data_By_Prikey(theirs.data(), size32(theirs), opened.data(),
+                                          &openedLength, privateDer_.data(), size32(privateDer_)),
+            0u);
         opened.resize(openedLength);
         EXPECT_EQ(opened, data);
     }

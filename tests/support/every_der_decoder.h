@@ -24,9 +24,10 @@ inline u32 run_every_der_decoder(std::span<const u8> input) {
     u32 largest = 0;
 
     using ByteDecoder = u32 (*)(u32, const u8*, DATA_BUFFER*);
-    for (ByteDecoder decoder : {ASN1_Decode_Integer, ASN1_Decode_PrintableString, ASN1_Decode_IA5String,
-                                ASN1_Decode_T61String, ASN1_Decode_Octet_String, ASN1_Decode_UTCTime,
-                                ASN1_Decode_GeneralizedTime}) {
+    for (ByteDecoder decoder :
+         {ASN1_Decode_Integer, ASN1_Decode_PrintableString, ASN1_Decode_IA5String,
+          ASN1_Decode_T61String, ASN1_Decode_Octet_String, ASN1_Decode_UTCTime,
+          ASN1_Decode_GeneralizedTime}) {
         ScopedBuffer out;
         if (decoder(n, in, out.get()) == 0) largest = std::max(largest, out.length());
     }
@@ -54,6 +55,7 @@ inline u32 run_every_der_decoder(std::span<const u8> input) {
     if (ASN1_Decode_Set(n, in, set.out()) == 0) largest = std::max(largest, element_bytes(set));
     ScopedBuffer inner;
     u8 tag = 0;
-    if (ASN1_Decode_Explicit_Tag(n, in, inner.get(), &tag) == 0) largest = std::max(largest, inner.length());
+    if (ASN1_Decode_Explicit_Tag(n, in, inner.get(), &tag) == 0)
+        largest = std::max(largest, inner.length());
     return largest;
 }

@@ -18,8 +18,8 @@ struct KeyPair {
 inline void generate_key_pair(KeyPair& pair) {
     pair = {Bytes(140), Bytes(611)};
     u32 public_length = 0, private_length = 0;
-    ASSERT_EQ(Crypt_GenRSAKeyPair("keypair.out", "", pair.public_der.data(), &public_length, pair.private_der.data(),
-                                  &private_length),
+    ASSERT_EQ(Crypt_GenRSAKeyPair("keypair.out", "", pair.public_der.data(), &public_length,
+                                  pair.private_der.data(), &private_length),
               0u);
     pair.public_der.resize(public_length);
     pair.private_der.resize(private_length);

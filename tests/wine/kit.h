@@ -18,8 +18,8 @@ enum class Unpacker { present, missing, withoutEntry };
 inline constexpr const char* kKitFolder = "C:\\kit";
 
 struct TemplateFile {
-  std::string path;     // below the drive, e.g. "\\TessalyCRM\\abc.bat"
-  std::string content;  // the template's content (the target starts empty)
+    std::string path;     // below the drive, e.g. "\\TessalyCRM\\abc.bat"
+    std::string content;  // the template's content (the target starts empty)
 };
 const std::vector<TemplateFile>& Templates();
 
@@ -37,7 +37,7 @@ void LayOutKit(WineSession& session, Unpacker unpacker = Unpacker::present);
 
 // Windows paths (GBK) of the Start-menu folder and the uninstaller's shortcut.
 struct MenuEntries {
-  std::string folder, shortcut;
+    std::string folder, shortcut;
 };
 MenuEntries StartMenuEntries(Driver& driver);
 
@@ -60,38 +60,38 @@ inline constexpr int kSummaryAbout = 1015, kSummaryInto = 1014, kSummaryFolder =
 
 // Setup.exe started from the kit folder, with its frame found.
 class Wizard {
- public:
-  explicit Wizard(WineSession& session);
+public:
+    explicit Wizard(WineSession& session);
 
-  long long pid() const { return pid_; }
-  Window frame() const { return frame_; }
+    long long pid() const { return pid_; }
+    Window frame() const { return frame_; }
 
-  // The index of the page shown (0 to 4), -1 when none can be told.
-  int Page();
-  bool WaitPage(int page);
-  ControlState Control(int id);
-  bool WaitEnabled(int id, bool enabled);
+    // The index of the page shown (0 to 4), -1 when none can be told.
+    int Page();
+    bool WaitPage(int page);
+    ControlState Control(int id);
+    bool WaitEnabled(int id, bool enabled);
 
-  // Clicks a frame button; the click must be possible.
-  void Click(int id);
-  // From the welcome page to the page given, accepting the agreement and
-  // leaving the account empty.
-  void GoTo(int page);
-  // Fills the account page (shown) by typing.
-  void EnterAccount(const std::string& userGbk, const std::string& passwordGbk);
+    // Clicks a frame button; the click must be possible.
+    void Click(int id);
+    // From the welcome page to the page given, accepting the agreement and
+    // leaving the account empty.
+    void GoTo(int page);
+    // Fills the account page (shown) by typing.
+    void EnterAccount(const std::string& userGbk, const std::string& passwordGbk);
 
- private:
-  Driver& driver_;
-  long long pid_ = 0;
-  Window frame_ = 0;
+private:
+    Driver& driver_;
+    long long pid_ = 0;
+    Window frame_ = 0;
 };
 
 // A fixture with a fresh session named after the test.
 class KitTest : public ::testing::Test {
- protected:
-  KitTest();
-  WineSession session;
-  Driver& driver;
+protected:
+    KitTest();
+    WineSession session;
+    Driver& driver;
 };
 
 }  // namespace wine_suite

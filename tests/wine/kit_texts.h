@@ -58,9 +58,9 @@ inline constexpr int kIntroId = 0xffff;  // the static text has no id of its own
 // The three check boxes that list the removal steps: id, text before and
 // after the step has run.
 struct UninstallStep {
-  int id;
-  const char* before;
-  const char* after;
+    int id;
+    const char* before;
+    const char* after;
 };
 inline constexpr UninstallStep kUninstallSteps[] = {
     {1000, "删除应用程序文件", "删除应用程序文件成功"},

@@ -13,26 +13,26 @@
 namespace {
 
 class DisplayEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override { wine_suite::StopDisplay(); }
+public:
+    void TearDown() override { wine_suite::StopDisplay(); }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--prepare-prefix") == 0) {
-    try {
-      wine_suite::StartDisplay();
-      wine_suite::PrepareBasePrefix();
-      wine_suite::StopDisplay();
-      return 0;
-    } catch (const std::exception& e) {
-      std::cerr << "cannot prepare the Wine prefix: " << e.what() << "\n";
-      wine_suite::StopDisplay();
-      return 1;
+    if (argc == 2 && std::strcmp(argv[1], "--prepare-prefix") == 0) {
+        try {
+            wine_suite::StartDisplay();
+            wine_suite::PrepareBasePrefix();
+            wine_suite::StopDisplay();
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "cannot prepare the Wine prefix: " << e.what() << "\n";
+            wine_suite::StopDisplay();
+            return 1;
+        }
     }
-  }
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
-  return RUN_ALL_TESTS();
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+    return RUN_ALL_TESTS();
 }

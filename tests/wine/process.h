@@ -14,9 +14,9 @@ namespace wine_suite {
 std::vector<std::string> CleanEnvironment(const std::vector<std::string>& assignments);
 
 struct Spawned {
-  pid_t pid = -1;
-  int input = -1;   // write end of the child's standard input, or -1
-  int output = -1;  // read end of the child's standard output, or -1
+    pid_t pid = -1;
+    int input = -1;   // write end of the child's standard input, or -1
+    int output = -1;  // read end of the child's standard output, or -1
 };
 
 // Starts argv[0] (a path) with the environment given. Standard input and

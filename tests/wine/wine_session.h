@@ -18,14 +18,14 @@ namespace fs = std::filesystem;
 
 // Where the suite finds the Windows programs and keeps its files.
 struct Paths {
-  static fs::path WindowsBuild();  // the Windows build's folder
-  static fs::path Setup();
-  static fs::path Uninstall();
-  static fs::path Zipdll();
-  static fs::path ZipdllWithoutEntry();
-  static fs::path WinDriver();
-  static fs::path Work();          // prefixes, locale, logs
-  static fs::path Screenshots();
+    static fs::path WindowsBuild();  // the Windows build's folder
+    static fs::path Setup();
+    static fs::path Uninstall();
+    static fs::path Zipdll();
+    static fs::path ZipdllWithoutEntry();
+    static fs::path WinDriver();
+    static fs::path Work();  // prefixes, locale, logs
+    static fs::path Screenshots();
 };
 
 // Starts an X server (Xvfb, which picks a free display itself) for this
@@ -38,31 +38,31 @@ void StopDisplay();
 void PrepareBasePrefix();
 
 class WineSession {
- public:
-  // A fresh prefix named after the test, and a driver running in it.
-  explicit WineSession(const std::string& name);
-  // Ends the driver and every Wine process of the prefix; the prefix is
-  // removed unless the test failed.
-  ~WineSession();
-  WineSession(const WineSession&) = delete;
-  WineSession& operator=(const WineSession&) = delete;
+public:
+    // A fresh prefix named after the test, and a driver running in it.
+    explicit WineSession(const std::string& name);
+    // Ends the driver and every Wine process of the prefix; the prefix is
+    // removed unless the test failed.
+    ~WineSession();
+    WineSession(const WineSession&) = delete;
+    WineSession& operator=(const WineSession&) = delete;
 
-  Driver& driver() { return *driver_; }
+    Driver& driver() { return *driver_; }
 
-  // The host path of a Windows path on C: or E: (GBK text).
-  fs::path Host(std::string_view windowsPath) const;
+    // The host path of a Windows path on C: or E: (GBK text).
+    fs::path Host(std::string_view windowsPath) const;
 
-  // Saves a picture of the whole screen as <screenshots>/<name>.png.
-  void Screenshot(const std::string& name);
+    // Saves a picture of the whole screen as <screenshots>/<name>.png.
+    void Screenshot(const std::string& name);
 
-  // The file whose presence holds the test unpacking library before it
-  // unpacks (C:\kit\zipdll.hold, see tools/zipdll).
-  static constexpr const char* kHoldFile = "C:\\kit\\zipdll.hold";
+    // The file whose presence holds the test unpacking library before it
+    // unpacks (C:\kit\zipdll.hold, see tools/zipdll).
+    static constexpr const char* kHoldFile = "C:\\kit\\zipdll.hold";
 
- private:
-  std::vector<std::string> Environment() const;
-  fs::path folder_, prefix_, driveE_;
-  std::unique_ptr<Driver> driver_;
+private:
+    std::vector<std::string> Environment() const;
+    fs::path folder_, prefix_, driveE_;
+    std::unique_ptr<Driver> driver_;
 };
 
 // Polls check every 50 ms until it returns true or timeoutMs have passed.
@@ -82,12 +82,12 @@ namespace wine_suite {
 
 template <class Check>
 bool Eventually(Check check, int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    if (check()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (check()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 }  // namespace wine_suite

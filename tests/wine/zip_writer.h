@@ -7,10 +7,10 @@
 namespace wine_suite {
 
 struct ZipMember {
-  std::string name;  // stored as given: ANSI (GBK) bytes unless utf8Name
-  std::string data;
-  bool deflate = true;
-  bool utf8Name = false;
+    std::string name;  // stored as given: ANSI (GBK) bytes unless utf8Name
+    std::string data;
+    bool deflate = true;
+    bool utf8Name = false;
 };
 
 // A whole archive: local headers and data, central directory, end record.

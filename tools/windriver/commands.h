@@ -9,8 +9,8 @@
 namespace windriver {
 
 struct Command {
-  std::string_view name;
-  Reply (*run)(Request&);
+    std::string_view name;
+    Reply (*run)(Request&);
 };
 
 // Windows and controls: find, read, click, type, select, keys, message boxes.
@@ -25,12 +25,12 @@ HANDLE StartedProcess(long long pid);
 // Calls check every 20 ms until it returns true or timeoutMs have passed.
 template <class Check>
 bool PollUntil(long long timeoutMs, Check check) {
-  ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
-  for (;;) {
-    if (check()) return true;
-    if (GetTickCount64() >= deadline) return false;
-    Sleep(20);
-  }
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+    for (;;) {
+        if (check()) return true;
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(20);
+    }
 }
 
 }  // namespace windriver

@@ -13,32 +13,32 @@ namespace {
 using namespace windriver;
 
 std::string Run(const std::string& line) {
-  Request request(line);
-  if (request.Empty()) return "err empty request";
-  for (auto table : {UiCommands(), SystemCommands()}) {
-    for (const Command& command : table) {
-      if (command.name != request.Command()) continue;
-      try {
-        return command.run(request).Line();
-      } catch (const Failure& failure) {
-        return "err " + failure.reason;
-      }
+    Request request(line);
+    if (request.Empty()) return "err empty request";
+    for (auto table : {UiCommands(), SystemCommands()}) {
+        for (const Command& command : table) {
+            if (command.name != request.Command()) continue;
+            try {
+                return command.run(request).Line();
+            } catch (const Failure& failure) {
+                return "err " + failure.reason;
+            }
+        }
     }
-  }
-  return "err unknown command";
+    return "err unknown command";
 }
 
 }  // namespace
 
 int main() {
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line == "quit") break;
-    std::string reply = Run(line);
-    std::fputs(reply.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
-  return 0;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "quit") break;
+        std::string reply = Run(line);
+        std::fputs(reply.c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    return 0;
 }

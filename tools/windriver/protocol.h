@@ -18,39 +18,39 @@ namespace windriver {
 
 // Thrown by a command that cannot be carried out; becomes the "err" reply.
 struct Failure {
-  std::string reason;
+    std::string reason;
 };
 
 std::string ToHex(std::string_view bytes);
 std::string FromHex(std::string_view hex);  // throws Failure on bad digits
 
 class Request {
- public:
-  explicit Request(const std::string& line);
-  const std::string& Command() const { return words_.at(0); }
-  bool Empty() const { return words_.empty(); }
+public:
+    explicit Request(const std::string& line);
+    const std::string& Command() const { return words_.at(0); }
+    bool Empty() const { return words_.empty(); }
 
-  std::string Text();
-  std::string Word();
-  long long Number();
-  HWND Window();
+    std::string Text();
+    std::string Word();
+    long long Number();
+    HWND Window();
 
- private:
-  const std::string& Next();
-  std::vector<std::string> words_;
-  size_t next_ = 1;
+private:
+    const std::string& Next();
+    std::vector<std::string> words_;
+    size_t next_ = 1;
 };
 
 // Builds the results of an "ok" reply.
 class Reply {
- public:
-  Reply& Number(long long n);
-  Reply& Window(HWND window);
-  Reply& Text(std::string_view bytes);
-  const std::string& Line() const { return line_; }
+public:
+    Reply& Number(long long n);
+    Reply& Window(HWND window);
+    Reply& Text(std::string_view bytes);
+    const std::string& Line() const { return line_; }
 
- private:
-  std::string line_ = "ok";
+private:
+    std::string line_ = "ok";
 };
 
 }  // namespace windriver
