@@ -19,18 +19,36 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(PKINOVA_BUILDING)
-#    define PKINOVA_API
-#  else
-#    define PKINOVA_API __declspec(dllimport)
-#  endif
+#if defined(PKINOVA_BUILDING)
+#define PKINOVA_API
 #else
-#  define PKINOVA_API __attribute__((visibility("default")))
+#define PKINOVA_API __declspec(dllimport)
+#endif
+#else
+#define PKINOVA_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* ---- Records that cross the interface ---------------------------------- */
+
+/* Extensions whose object identifiers the library does not know, carried as
+   raw bytes: up to eight, each an OID's content octets (at most 32), a
+   critical flag and the DER of the value (at most 1024 octets). 8524 bytes,
+   natural alignment, fields in this order. */
+#define PKINOVA_PRIVATE_EXTENSIONS 8
+#define PKINOVA_PRIVATE_OID_SIZE 32
+#define PKINOVA_PRIVATE_VALUE_SIZE 1024
+typedef struct USER_PRIVATE_EXTENSIONS {
+    uint8_t oid[PKINOVA_PRIVATE_EXTENSIONS][PKINOVA_PRIVATE_OID_SIZE];
+    uint32_t oidLength[PKINOVA_PRIVATE_EXTENSIONS];
+    uint8_t critical[PKINOVA_PRIVATE_EXTENSIONS];
+    uint8_t value[PKINOVA_PRIVATE_EXTENSIONS][PKINOVA_PRIVATE_VALUE_SIZE];
+    uint32_t valueLength[PKINOVA_PRIVATE_EXTENSIONS];
+    uint32_t count;
+} USER_PRIVATE_EXTENSIONS;
 
 /* ---- Library frame ------------------------------------------------------ */
 
@@ -54,13 +72,13 @@ PKINOVA_API uint32_t Crypt_ClearEnvironment(void);
 /* Wraps DER in Base64 lines of 64 symbols between header and footer (each
    line ends in CR LF; an empty header or footer is left out). pem needs
    strlen(header) + strlen(footer) + 4*ceil(derLength/3) + 2*lines + 5 bytes. */
-PKINOVA_API uint32_t DER2PEM_data_format(const uint8_t* der, uint32_t derLength,
-                                         char* pem, uint32_t* pemLength,
-                                         const char* header, const char* footer);
+PKINOVA_API uint32_t DER2PEM_data_format(const uint8_t* der, uint32_t derLength, char* pem,
+                                         uint32_t* pemLength, const char* header,
+                                         const char* footer);
 
 /* Takes armoured or bare Base64 apart; der needs 3 bytes for every 4 symbols. */
-PKINOVA_API uint32_t PEM2DER_data_format(const char* pem, uint32_t pemLength,
-                                         uint8_t* der, uint32_t* derLength);
+PKINOVA_API uint32_t PEM2DER_data_format(const char* pem, uint32_t pemLength, uint8_t* der,
+                                         uint32_t* derLength);
 
 /* ---- Digests ------------------------------------------------------------ */
 
@@ -74,9 +92,8 @@ PKINOVA_API uint32_t Crypt_Gen_Hash(int32_t algorithm, const uint8_t* data, uint
 
 /* The PKCS #1 DigestInfo of the digest; encoded needs 34 bytes (MD2, MD5)
    or 35 bytes (SHA-1). */
-PKINOVA_API uint32_t Crypt_Gen_Encoded_Hash(int32_t algorithm, const uint8_t* data,
-                                            uint32_t length, uint8_t* encoded,
-                                            uint32_t* encodedLength);
+PKINOVA_API uint32_t Crypt_Gen_Encoded_Hash(int32_t algorithm, const uint8_t* data, uint32_t length,
+                                            uint8_t* encoded, uint32_t* encodedLength);
 
 /* ---- Keys --------------------------------------------------------------- */
 
@@ -98,19 +115,17 @@ PKINOVA_API uint32_t Crypt_GetRSAPublicKey(const char* keyName, const char* unus
 
 /* Takes a public key DER apart; modulus and publicExponent need 128 bytes
    each and receive the right-aligned fields. 0, or -1 with nothing written. */
-PKINOVA_API int32_t Crypt_Decode_Pubkey_Info(const uint8_t* der, uint32_t derLength,
-                                             uint32_t* bits, uint8_t* modulus,
-                                             uint8_t* publicExponent);
+PKINOVA_API int32_t Crypt_Decode_Pubkey_Info(const uint8_t* der, uint32_t derLength, uint32_t* bits,
+                                             uint8_t* modulus, uint8_t* publicExponent);
 
 /* Takes a private key DER apart; modulus, publicExponent, privateExponent
    need 128 bytes each, prime1, prime2, exponent1, exponent2, coefficient 64
    bytes each. 0, or -1 with nothing written. */
-PKINOVA_API int32_t Crypt_Decode_Prikey_Info(const uint8_t* der, uint32_t derLength,
-                                             uint32_t* bits, uint8_t* modulus,
-                                             uint8_t* publicExponent, uint8_t* privateExponent,
-                                             uint8_t* prime1, uint8_t* prime2,
-                                             uint8_t* exponent1, uint8_t* exponent2,
-                                             uint8_t* coefficient);
+PKINOVA_API int32_t Crypt_Decode_Prikey_Info(const uint8_t* der, uint32_t derLength, uint32_t* bits,
+                                             uint8_t* modulus, uint8_t* publicExponent,
+                                             uint8_t* privateExponent, uint8_t* prime1,
+                                             uint8_t* prime2, uint8_t* exponent1,
+                                             uint8_t* exponent2, uint8_t* coefficient);
 
 /* Hands a key pair back to the store, which keeps nothing: no key file is
    written. 0 when either DER decodes, and always for a reserved name; else 1. */
@@ -122,14 +137,13 @@ PKINOVA_API uint32_t Crypt_Restore_Key(const char* keyName, const uint8_t* publi
 
 /* PKCS #1 v1.5 signatures over the encoded hash of the data (algorithm codes
    as for the digests). signature needs 128 bytes. 0 or 1. */
-PKINOVA_API uint32_t Crypt_Gen_Signature(int32_t algorithm, const char* keyName,
-                                         const char* unused, const uint8_t* data,
-                                         uint32_t dataLength, uint8_t* signature,
-                                         uint32_t* signatureLength);
+PKINOVA_API uint32_t Crypt_Gen_Signature(int32_t algorithm, const char* keyName, const char* unused,
+                                         const uint8_t* data, uint32_t dataLength,
+                                         uint8_t* signature, uint32_t* signatureLength);
 PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey(int32_t algorithm, const uint8_t* privateDer,
-                                                   uint32_t privateDerLength,
-                                                   const uint8_t* data, uint32_t dataLength,
-                                                   uint8_t* signature, uint32_t* signatureLength);
+                                                   uint32_t privateDerLength, const uint8_t* data,
+                                                   uint32_t dataLength, uint8_t* signature,
+                                                   uint32_t* signatureLength);
 
 /* 0 valid; 1 not a type-1 block under the key, or the key does not decode;
    2 the block holds another encoded hash; 3 unknown algorithm code. */
@@ -164,29 +178,25 @@ PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Pubkey(const uint8_t* input, uint32_
    with 01 and zero bytes to the next multiple of 8 strictly above its
    length. Encryption output needs L - (L mod 8) + 8 bytes for L bytes of
    input; decryption output needs the input length. 0 or 1. */
-PKINOVA_API uint32_t Crypt_Enc_Data_S(const uint8_t* input, uint32_t inputLength,
-                                      uint8_t* output, uint32_t* outputLength,
-                                      const uint8_t* key);
-PKINOVA_API uint32_t Crypt_Dec_Data_S(const uint8_t* input, uint32_t inputLength,
-                                      uint8_t* output, uint32_t* outputLength,
-                                      const uint8_t* key);
+PKINOVA_API uint32_t Crypt_Enc_Data_S(const uint8_t* input, uint32_t inputLength, uint8_t* output,
+                                      uint32_t* outputLength, const uint8_t* key);
+PKINOVA_API uint32_t Crypt_Dec_Data_S(const uint8_t* input, uint32_t inputLength, uint8_t* output,
+                                      uint32_t* outputLength, const uint8_t* key);
 
 /* Seals the data for the holder of a public key: a 128-byte PKCS #1 block
    with a fresh 16-byte session key, then the data encrypted as above under
    that key. envelope needs 128 + L - (L mod 8) + 8 bytes. 0 or 1. */
-PKINOVA_API uint32_t Crypt_Enc_Data(const uint8_t* input, uint32_t inputLength,
-                                    uint8_t* envelope, uint32_t* envelopeLength,
-                                    const uint8_t* publicDer, uint32_t publicDerLength);
+PKINOVA_API uint32_t Crypt_Enc_Data(const uint8_t* input, uint32_t inputLength, uint8_t* envelope,
+                                    uint32_t* envelopeLength, const uint8_t* publicDer,
+                                    uint32_t publicDerLength);
 
 /* Opens an envelope with the private key of a key file, or given as DER.
    output needs the envelope length. 0 or 1. */
 PKINOVA_API uint32_t Crypt_Dec_Data(const uint8_t* envelope, uint32_t envelopeLength,
-                                    uint8_t* output, uint32_t* outputLength,
-                                    const char* keyName);
+                                    uint8_t* output, uint32_t* outputLength, const char* keyName);
 PKINOVA_API uint32_t Crypt_Dec_Data_By_Prikey(const uint8_t* envelope, uint32_t envelopeLength,
                                               uint8_t* output, uint32_t* outputLength,
-                                              const uint8_t* privateDer,
-                                              uint32_t privateDerLength);
+                                              const uint8_t* privateDer, uint32_t privateDerLength);
 
 /* Writes length (1 to 256) bytes from the freshly reseeded random pool into
    output. 0, or 1 with nothing written. */
