@@ -44,6 +44,15 @@ TEST(X509Version, EncodesAsExplicitZeroAndReadsBack) {
     EXPECT_EQ(bytes_of_buffer(*decoded), hex("02"));
 }
 
+TEST(X509Version, EmptyValuesAreNotEncoded) {
+    ScopedBuffer out;
+    EXPECT_EQ(Der_Encode_Version(0, nullptr, out.get()), 1u);
+    EXPECT_EQ(last_error(), entry(201, 1, "ASN1_Encode_Integer"));
+    EXPECT_EQ(Der_Encode_serialNumber(0, nullptr, out.get()), 1u);
+    EXPECT_EQ(last_error(), entry(203, 1, "ASN1_Encode_Integer"));
+    EXPECT_EQ(out.data(), nullptr);
+}
+
 TEST(X509Version, RefusesOtherTagsAndContents) {
     struct Case {
         const char* der;
