@@ -118,30 +118,27 @@ constexpr DecodeStep kDecodeSteps[] = {
 
 }  // namespace
 
-// A failing step drops what was converted so far and the remaining steps
-// still run, but the conversion as a whole fails and returns nothing.
+// The first failing step ends the conversion: what was converted so far is
+// dropped and nothing is returned. Running the later steps could not change
+// that outcome, and each of them would clear the error stack first, taking
+// the failing step's entries away from the caller.
 u32 u2l_CERT_EXTN_INFO(const CERT_EXTN_INFO* info, DATA_BUFFER* out) {
     Clear_Err();
-    bool failed = false;
     X509_EXTN_LIST list;
     if (Cert_Encode_X509_Extensions_Begin(&list) != 0) {
         Push_Err(313, 1, "Cert_Encode_X509_Extensions_Begin");
-        failed = true;
+        return fail(313, 11, "u2l_CERT_EXTN_INFO");
     }
     for (const EncodeStep& step : kEncodeSteps) {
-        if (info->present[step.flag] == 0) continue;
-        if (step.run(&list, info) == 0) continue;
+        if (info->present[step.flag] == 0 || step.run(&list, info) == 0) continue;
         if (step.name) Push_Err(313, 2, step.name);
         Cert_Free_X509_Extensions(&list);
-        failed = true;
+        return fail(313, 11, "u2l_CERT_EXTN_INFO");
     }
     if (Cert_Encode_X509_Extensions_End(&list, out) != 0) {
         Push_Err(313, 18, "Cert_Encode_X509_Extensions_End");
-        failed = true;
-    } else if (failed) {
-        free_DATA_BUFFER(out);
+        return fail(313, 11, "u2l_CERT_EXTN_INFO");
     }
-    if (failed) return fail(313, 11, "u2l_CERT_EXTN_INFO");
     return 0;
 }
 
