@@ -155,7 +155,11 @@ u32 Create_One_New_X509_EXTN(X509_EXTN_LIST* list) {
         reset_head(list);
         return fail(504, 2, "new_X509_EXTN");
     }
-    list->last->next = list->scratch;
+    // A decoded list's head points last at the first node; the new node still
+    // goes behind the chain's true end, so no node is cut off.
+    X509_EXTN* tail = list->last;
+    while (tail->next) tail = tail->next;
+    tail->next = list->scratch;
     list->last = list->scratch;
     return 0;
 }

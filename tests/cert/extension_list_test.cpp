@@ -75,6 +75,19 @@ TEST(ExtensionList, DecodesIdentifierCriticalAndValue) {
     EXPECT_EQ(list.first, nullptr);
 }
 
+TEST(ExtensionList, AppendingToADecodedListKeepsEveryNode) {
+    const Bytes der =
+        extensions_field({{oid::kKeyUsage, "03020780"}, {oid::kSubjectAltName, "3000"}});
+    X509_EXTN_LIST list;
+    ASSERT_EQ(Cert_Decode_X509_Extensions_Begin(size32(der), der.data(), &list), 0u);
+    add_node(&list, oid::kBasicConstraints, 0, "3000");
+    u32 nodes = 0;
+    for (const X509_EXTN* node = list.first; node; node = node->next) ++nodes;
+    EXPECT_EQ(nodes, 3u);
+    EXPECT_EQ(list.last->next, nullptr);
+    Cert_Free_X509_Extensions(&list);
+}
+
 TEST(ExtensionList, DecodingFailures) {
     const Bytes oidItem = tlv(0x06, hex(oid::kKeyUsage));
     const Bytes trueItem = tlv(0x01, hex("ff"));
