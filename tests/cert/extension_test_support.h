@@ -33,15 +33,17 @@ inline const std::string kPrivate = "2b0601040183a21f0101";  // 1.3.6.1.4.1.5353
 
 // One tag-length-value with the shortest length field.
 inline Bytes tlv(u8 tag, const Bytes& content) {
-    Bytes out{tag};
     const size_t n = content.size();
-    if (n < 0x80) {
-        out.push_back(static_cast<u8>(n));
-    } else if (n < 0x100) {
-        out.insert(out.end(), {0x81, static_cast<u8>(n)});
-    } else {
-        out.insert(out.end(), {0x82, static_cast<u8>(n >> 8), static_cast<u8>(n)});
+    Bytes out;
+    out.reserve(n + 4);
+    out.push_back(tag);
+    if (n >= 0x100) {
+        out.push_back(0x82);
+        out.push_back(static_cast<u8>(n >> 8));
+    } else if (n >= 0x80) {
+        out.push_back(0x81);
     }
+    out.push_back(static_cast<u8>(n));
     out.insert(out.end(), content.begin(), content.end());
     return out;
 }
