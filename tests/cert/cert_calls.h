@@ -79,8 +79,8 @@ inline uint32_t encode_cert(const CertArgs& a, uint8_t* out, uint32_t* outLength
         p[0].cps.c_str(), p[1].oid.data(), oidLength(p[1]), p[1].cps.c_str(), p[2].oid.data(),
         oidLength(p[2]), p[2].cps.c_str(), p[3].oid.data(), oidLength(p[3]), p[3].cps.c_str(),
         a.pkupNotBefore.c_str(), a.pkupNotAfter.c_str(), a.cA, a.pathLength, a.keyUsage,
-        a.netscapeCertType, a.setCertType, a.hashedRootKey.data(), size32(a.hashedRootKey),
-        nullptr, nullptr, nullptr, a.keyReference.c_str(), a.secondText.c_str(), out, outLength);
+        a.netscapeCertType, a.setCertType, a.hashedRootKey.data(), size32(a.hashedRootKey), nullptr,
+        nullptr, nullptr, a.keyReference.c_str(), a.secondText.c_str(), out, outLength);
 }
 
 // An output of exactly N bytes and the guard behind it.
@@ -183,14 +183,14 @@ inline uint32_t decode_cert(const Bytes& der, DecodedCert& d) {
         s[4].text(), s[5].text(), s[6].text(), s[7].text(), s[8].text(), s[9].text(), s[10].text(),
         s[11].text(), s[12].text(), s[13].text(), s[14].text(), s[15].text(), d.publicKey.data(),
         &d.publicKeyLength, d.issuerUniqueId.data(), &d.issuerUniqueIdLength,
-        d.subjectUniqueId.data(), &d.subjectUniqueIdLength, d.signature.data(),
-        &d.signatureLength, &d.extensions, &d.critical, k[0].text(), k[1].text(), k[2].text(),
-        k[3].text(), k[4].text(), k[5].text(), k[6].text(), k[7].text(), k[8].text(), k[9].text(),
-        k[10].text(), k[11].text(), k[12].text(), k[13].text(), k[14].text(), k[15].text(),
-        d.akiSerial.data(), &d.akiSerialLength, p[0].oid.data(), &p[0].oidLength, p[0].cps.text(),
-        p[1].oid.data(), &p[1].oidLength, p[1].cps.text(), p[2].oid.data(), &p[2].oidLength,
-        p[2].cps.text(), p[3].oid.data(), &p[3].oidLength, p[3].cps.text(),
-        d.pkupNotBefore.text(), d.pkupNotAfter.text(), &d.cA, &d.pathLength, &d.keyUsage,
-        &d.netscapeCertType, &d.setCertType, d.hashedRootKey.data(), &d.hashedRootKeyLength,
-        nullptr, d.reservedText.text(), &d.privateExtensions);
+        d.subjectUniqueId.data(), &d.subjectUniqueIdLength, d.signature.data(), &d.signatureLength,
+        &d.extensions, &d.critical, k[0].text(), k[1].text(), k[2].text(), k[3].text(), k[4].text(),
+        k[5].text(), k[6].text(), k[7].text(), k[8].text(), k[9].text(), k[10].text(), k[11].text(),
+        k[12].text(), k[13].text(), k[14].text(), k[15].text(), d.akiSerial.data(),
+        &d.akiSerialLength, p[0].oid.data(), &p[0].oidLength, p[0].cps.text(), p[1].oid.data(),
+        &p[1].oidLength, p[1].cps.text(), p[2].oid.data(), &p[2].oidLength, p[2].cps.text(),
+        p[3].oid.data(), &p[3].oidLength, p[3].cps.text(), d.pkupNotBefore.text(),
+        d.pkupNotAfter.text(), &d.cA, &d.pathLength, &d.keyUsage, &d.netscapeCertType,
+        &d.setCertType, d.hashedRootKey.data(), &d.hashedRootKeyLength, nullptr,
+        d.reservedText.text(), &d.privateExtensions);
 }

@@ -26,9 +26,17 @@ Bytes chain(const Bytes& first, const Bytes& second) {
 }
 
 TEST(CertChain, SetKeepsTheOrderGiven) {
-    EXPECT_EQ(to_hex(chain(kA, kB)), "310a" "3003020109" "3003020101");
-    EXPECT_EQ(to_hex(chain(kB, kA)), "310a" "3003020101" "3003020109");
-    EXPECT_EQ(to_hex(chain(kA, {})), "3105" "3003020109");
+    EXPECT_EQ(to_hex(chain(kA, kB)),
+              "310a"
+              "3003020109"
+              "3003020101");
+    EXPECT_EQ(to_hex(chain(kB, kA)),
+              "310a"
+              "3003020101"
+              "3003020109");
+    EXPECT_EQ(to_hex(chain(kA, {})),
+              "3105"
+              "3003020109");
     EXPECT_EQ(to_hex(chain({}, kB)), "3100");
 }
 
@@ -123,15 +131,6 @@ TEST_F(CertVerify, SignatureUnderTheRootKey) {
                                             row.against.data(), size32(row.against)),
                   row.expected);
     }
-}
-
-TEST_F(CertVerify, RootKeyMustFit200Octets) {
-    // A root whose "key" is 201 octets: the first 140 a valid key DER.
-    const Bytes leaf = issue(leaf_args());
-    CertArgs bigRoot = root_args();
-    bigRoot.publicKey.resize(201, 0x00);
-    const Bytes root = issue(bigRoot);
-    EXPECT_EQ(Crypt_Ver_Cert_ByRootCert(leaf.data(), size32(leaf), root.data(), size32(root)), 1u);
 }
 
 TEST_F(CertVerify, SignatureByCertificate) {

@@ -22,11 +22,18 @@ namespace {
 constexpr uint32_t kAki = 0x001, kKeyUsage = 0x002, kPkup = 0x004, kPolicies = 0x008,
                    kBasic = 0x010, kNetscape = 0x040, kHashedRoot = 0x080, kSetType = 0x100;
 
-const Bytes kPolicyA = hex("2a0304");                    // 1.2.3.4
-const Bytes kPolicyB = hex("2b0601040186 8d1f01");       // 1.3.6.1.4.1.99999.1
+const Bytes kPolicyA = hex("2a0304");               // 1.2.3.4
+const Bytes kPolicyB = hex("2b0601040186 8d1f01");  // 1.3.6.1.4.1.99999.1
 const Bytes kRootDigest = hex("00112233445566778899aabbccddeeff01234567");
 
 using CertFunctions = CertKeys;
+
+// AlgorithmIdentifiers are read back only with their parameters.
+void set_null_parameters(USER_X509_ALG_ID& alg) {
+    alg.parameters[0] = 0x05;
+    alg.parameters[1] = 0x00;
+    alg.parametersLength = 2;
+}
 
 // The body's elements, as hex, for looking at what was written.
 std::vector<std::string> body_elements(const Bytes& certificate) {
@@ -68,7 +75,8 @@ TEST_F(CertFunctions, EveryFieldAndExtensionRoundTrips) {
     ASSERT_EQ(decode_cert(certificate, d), 0u) << error_stack();
     EXPECT_TRUE(d.guards_intact());
     EXPECT_EQ(d.version, 2u);
-    EXPECT_EQ(d.serial.prefix(d.serialLength), hex("00c0ffee"));
+    // One leading zero octet of the INTEGER is dropped when reading.
+    EXPECT_EQ(d.serial.prefix(d.serialLength), hex("c0ffee"));
     EXPECT_EQ(d.algorithm, 3u);
     EXPECT_EQ(d.parameters.prefix(d.parametersLength), hex("0500"));
     for (int f = 0; f < 16; ++f) {
@@ -137,7 +145,9 @@ TEST_F(CertFunctions, ExtensionSetShapesTheBody) {
     EXPECT_EQ(d.extensions, kKeyUsage);
     elements = body_elements(certificate);
     // [3] { SEQUENCE { Extension { 2.5.29.15, OCTET STRING { 03 02 07 80 } } } }
-    EXPECT_EQ(elements.back(), "a30f300d300b0603551d0f0404030207" "80");
+    EXPECT_EQ(elements.back(),
+              "a30f300d300b0603551d0f0404030207"
+              "80");
 }
 
 TEST_F(CertFunctions, PoliciesTakeTheFirstGroupsInOrder) {
@@ -293,10 +303,20 @@ TEST_F(CertFunctions, DecodeEmptiesItsOutputsAndRefusesGarbage) {
 TEST_F(CertFunctions, CharInfoItems) {
     CertArgs a = leaf_args();
     a.serial = hex("0100");  // 256
-    a.issuer = name_of({{kC, "CN"}, {kO, "Org I"}, {kOU, "Unit I"}, {kST, "Zhejiang"},
-                        {kCN, "Issuer CN"}, {kL, "Hangzhou"}, {kEmail, "i@example.cn"}});
-    a.subject = name_of({{kC, "US"}, {kO, "Org S"}, {kOU, "Unit S"}, {kST, "Ohio"},
-                         {kCN, "Subject CN"}, {kL, "Akron"}, {kEmail, "s@example.com"}});
+    a.issuer = name_of({{kC, "CN"},
+                        {kO, "Org I"},
+                        {kOU, "Unit I"},
+                        {kST, "Zhejiang"},
+                        {kCN, "Issuer CN"},
+                        {kL, "Hangzhou"},
+                        {kEmail, "i@example.cn"}});
+    a.subject = name_of({{kC, "US"},
+                         {kO, "Org S"},
+                         {kOU, "Unit S"},
+                         {kST, "Ohio"},
+                         {kCN, "Subject CN"},
+                         {kL, "Akron"},
+                         {kEmail, "s@example.com"}});
     a.notBefore = "20240229120000";
     a.notAfter = "20501231235959";
     const Bytes certificate = issue(a);
@@ -368,6 +388,7 @@ TEST_F(CertFunctions, CharInfoNamesOnlySignatureAlgorithms) {
     r->serialNumber.serial[0] = 7;
     r->serialNumber.serialLength = 1;
     r->signature.algorithm = kAlgRsaKey;
+    set_null_parameters(r->signature);
     std::strcpy(r->issuer.fields[4], "Root");
     std::strcpy(r->subject.fields[4], "Leaf");
     std::strcpy(r->notBefore, "20250101000000");
@@ -375,8 +396,10 @@ TEST_F(CertFunctions, CharInfoNamesOnlySignatureAlgorithms) {
     std::memcpy(r->subjectPublicKeyInfo.publicKey, leafPublic_.data(), leafPublic_.size());
     r->subjectPublicKeyInfo.publicKeyLength = static_cast<u16>(leafPublic_.size());
     r->subjectPublicKeyInfo.algorithm.algorithm = kAlgRsaKey;
+    set_null_parameters(r->subjectPublicKeyInfo.algorithm);
     USER_X509_ALG_ID alg{};
     alg.algorithm = kAlgSha1WithRsa;
+    set_null_parameters(alg);
     USER_KEY_REFERENCE key{};
     std::strcpy(key.keyReference, rootKey_.c_str());
     Bytes certificate(PKINOVA_CERT_SIZE);
@@ -400,6 +423,7 @@ TEST_F(CertFunctions, MorePoliciesThanFourReturnTheFirstFour) {
     r->serialNumber.serial[0] = 7;
     r->serialNumber.serialLength = 1;
     r->signature.algorithm = kAlgSha1WithRsa;
+    set_null_parameters(r->signature);
     std::strcpy(r->issuer.fields[4], "Root");
     std::strcpy(r->subject.fields[4], "Leaf");
     std::strcpy(r->notBefore, "20250101000000");
@@ -407,6 +431,7 @@ TEST_F(CertFunctions, MorePoliciesThanFourReturnTheFirstFour) {
     std::memcpy(r->subjectPublicKeyInfo.publicKey, leafPublic_.data(), leafPublic_.size());
     r->subjectPublicKeyInfo.publicKeyLength = static_cast<u16>(leafPublic_.size());
     r->subjectPublicKeyInfo.algorithm.algorithm = kAlgRsaKey;
+    set_null_parameters(r->subjectPublicKeyInfo.algorithm);
     r->extensionsPresent = 1;
     r->extensions.present[kExtCertificatePolicies] = 1;
     USER_XEXT_CertificatePolicies& policies = r->extensions.certificatePolicies;
@@ -419,6 +444,7 @@ TEST_F(CertFunctions, MorePoliciesThanFourReturnTheFirstFour) {
     policies.count = 6;
     USER_X509_ALG_ID alg{};
     alg.algorithm = kAlgSha1WithRsa;
+    set_null_parameters(alg);
     USER_KEY_REFERENCE key{};
     std::strcpy(key.keyReference, rootKey_.c_str());
     Bytes certificate(PKINOVA_CERT_SIZE);
@@ -440,9 +466,9 @@ TEST_F(CertFunctions, PublicKeyFromCertificate) {
     const Bytes certificate = issue(leaf_args());
     Guarded<1024> key;
     uint32_t length = 0;
-    ASSERT_EQ(Crypt_Get_PubKey_FromCert(certificate.data(), size32(certificate), key.data(),
-                                        &length),
-              0u);
+    ASSERT_EQ(
+        Crypt_Get_PubKey_FromCert(certificate.data(), size32(certificate), key.data(), &length),
+        0u);
     EXPECT_EQ(key.prefix(length), leafPublic_);
     EXPECT_TRUE(key.guard_intact());
     EXPECT_EQ(Crypt_Get_PubKey_FromCert(certificate.data(), 10, key.data(), &length), 1u);

@@ -73,8 +73,8 @@ TEST(TbsCertBody, VersionElement) {
         u8 present;
         const char* first;  // hex of the body's first element
     };
-    const Row rows[] = {{2, 1, "a003020102"}, {0, 1, "a003020100"}, {1, 1, "a003020101"},
-                        {2, 0, "020101"}};
+    const Row rows[] = {
+        {2, 1, "a003020102"}, {0, 1, "a003020100"}, {1, 1, "a003020101"}, {2, 0, "020101"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(int{row.version});
         Record r = small_record();
@@ -90,9 +90,8 @@ TEST(TbsCertBody, VersionElement) {
     Bytes out(16, 0xEE);
     u32 length = 77;
     EXPECT_EQ(c2d_USER_X509_TBS_CERT(r.get(), out.data(), &length), 1u);
-    EXPECT_EQ(error_stack(), entry(319, 1, "version error") + "\n" +
-                                 entry(313, 2, "u2l_version") + "\n" +
-                                 entry(315, 2, "u2l_USER_X509_TBS_CERT") + "\n");
+    EXPECT_EQ(error_stack(), entry(319, 1, "version error") + "\n" + entry(313, 2, "u2l_version") +
+                                 "\n" + entry(315, 2, "u2l_USER_X509_TBS_CERT") + "\n");
     EXPECT_EQ(out, Bytes(16, 0xEE));
     EXPECT_EQ(length, 77u);
 }
@@ -119,8 +118,7 @@ TEST(TbsCertBody, ValidityTypeFollowsTheYear) {
         free_X509_TBS_CERT(&body);
         // And back to the caller's fourteen digits.
         Record back(static_cast<USER_X509_TBS_CERT*>(std::calloc(1, sizeof(USER_X509_TBS_CERT))));
-        ASSERT_EQ(d2c_USER_X509_TBS_CERT(der.data(), size32(der), back.get()), 0u)
-            << error_stack();
+        ASSERT_EQ(d2c_USER_X509_TBS_CERT(der.data(), size32(der), back.get()), 0u) << error_stack();
         EXPECT_STREQ(back->notBefore, row.caller);
     }
 }
@@ -213,7 +211,9 @@ TEST(TbsCertBody, OptionalElementsFollowTheScan) {
         EXPECT_EQ(body.issuerUniqueIDPresent, row.issuerId);
         EXPECT_EQ(body.subjectUniqueIDPresent, row.subjectId);
         EXPECT_EQ(body.extensionsPresent, row.extensions);
-        if (row.extensions) EXPECT_EQ(to_hex(bytes_of_buffer(body.extensions)), kExtensions);
+        if (row.extensions) {
+            EXPECT_EQ(to_hex(bytes_of_buffer(body.extensions)), kExtensions);
+        }
         if (row.issuerId) {
             EXPECT_EQ(body.issuerUniqueID.length, 1u);
             EXPECT_EQ(body.issuerUniqueID.data[0], 0xFF);
@@ -287,8 +287,12 @@ TEST(TbsCertBody, FieldLimits) {
         USER_UNIQUE_ID user{};
         const u32 result = l2u_certUniqueID(&id, &user);
         EXPECT_EQ(result, length == 128 ? 1u : 0u);
-        if (result == 0) EXPECT_EQ(user.length, 127);
-        if (result == 1) EXPECT_EQ(error_stack(), entry(312, 1, "UniqueID too long") + "\n");
+        if (result == 0) {
+            EXPECT_EQ(user.length, 127);
+        }
+        if (result == 1) {
+            EXPECT_EQ(error_stack(), entry(312, 1, "UniqueID too long") + "\n");
+        }
     }
     // Caller lengths beyond their fields are refused before anything is read.
     USER_X509_PUBLIC_KEY key{};
@@ -380,10 +384,10 @@ TEST_F(SignedCertificate, EnvelopeCarriesTheBodyAndTheArgumentsAlgorithm) {
               0u);
     EXPECT_EQ(bytes_of_buffer(packet.tbs), body);
     EXPECT_EQ(packet.signature.length, 128u);
-    EXPECT_EQ(Crypt_Ver_Signature(kAlgMd5WithRsa, rootPublic_.data(), size32(rootPublic_),
-                                  body.data(), size32(body), packet.signature.data,
-                                  packet.signature.length),
-              0u);
+    EXPECT_EQ(
+        Crypt_Ver_Signature(kAlgMd5WithRsa, rootPublic_.data(), size32(rootPublic_), body.data(),
+                            size32(body), packet.signature.data, packet.signature.length),
+        0u);
 
     Record back(static_cast<USER_X509_TBS_CERT*>(std::calloc(1, sizeof(USER_X509_TBS_CERT))));
     USER_X509_ALG_ID outer{};
@@ -426,8 +430,8 @@ TEST_F(SignedCertificate, SignatureWidthAndKeyReferenceAreBounded) {
         USER_X509_ALG_ID outer{};
         Guarded<kCertSignatureSize> signature;
         u32 signatureLength = 0;
-        const u32 result = d2c_USER_X509_CERT(rebuilt.data(), rebuilt.length(), back.get(),
-                                              &outer, signature.data(), &signatureLength);
+        const u32 result = d2c_USER_X509_CERT(rebuilt.data(), rebuilt.length(), back.get(), &outer,
+                                              signature.data(), &signatureLength);
         EXPECT_TRUE(signature.guard_intact());
         if (length == 512) {
             EXPECT_EQ(result, 0u) << error_stack();
