@@ -102,8 +102,9 @@ TEST_F(CertInterop, IssuedCertificatesPrintAndVerify) {
         const char* name;
         const char* verifyOptions;
     };
-    const Row rows[] = {{2, "md5WithRSAEncryption", "-auth_level 0 "},
-                        {3, "sha1WithRSAEncryption", ""}};
+    const Row rows[] = {
+        {2, "md5WithRSAEncryption\n", "-auth_level 0 "},
+        {3, "sha1WithRSA\n", ""}};  // code 3 is written as the OIW form 1.3.14.3.2.29
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         write_pem("ca", issue(root_args(row.algorithm)));
