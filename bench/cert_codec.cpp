@@ -287,8 +287,11 @@ public:
     void print_ratios() const {
         std::map<std::string, std::map<std::string, double>> byOperation;
         for (const auto& [name, runs] : samples_) {
-            const std::size_t slash = name.find('/');
-            byOperation[name.substr(0, slash)][name.substr(slash + 1)] = median(runs);
+            // Names are "operation/library/options".
+            const std::size_t first = name.find('/');
+            const std::size_t second = name.find('/', first + 1);
+            byOperation[name.substr(0, first)][name.substr(first + 1, second - first - 1)] =
+                median(runs);
         }
         std::printf("\nRate of pkinova relative to OpenSSL, CPU time (higher is better):\n");
         for (const auto& [operation, libraries] : byOperation) {
