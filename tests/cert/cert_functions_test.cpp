@@ -129,11 +129,11 @@ TEST_F(CertFunctions, ExtensionSetShapesTheBody) {
     a.extensions = kAki;
     a.akiIssuer = a.issuer;
     a.akiSerial = hex("01");
-    Bytes out(64, 0xEE);
+    Bytes out(PKINOVA_CERT_SIZE, 0xEE);
     uint32_t length = 3;
     EXPECT_EQ(encode_cert(a, out.data(), &length), 1u);
     EXPECT_NE(error_stack().find("no extension"), std::string::npos) << error_stack();
-    EXPECT_EQ(out, Bytes(64, 0xEE));
+    EXPECT_EQ(out, Bytes(PKINOVA_CERT_SIZE, 0xEE));
     EXPECT_EQ(length, 3u);
 
     // Beside keyUsage, only keyUsage is written.
@@ -154,10 +154,10 @@ TEST_F(CertFunctions, PoliciesTakeTheFirstGroupsInOrder) {
     CertArgs a = leaf_args();
     a.extensions = kPolicies;
     a.policies[1] = {kPolicyB, "http://cps"};
-    Bytes out(64, 0xEE);
+    Bytes out(PKINOVA_CERT_SIZE, 0xEE);
     uint32_t length = 3;
     EXPECT_EQ(encode_cert(a, out.data(), &length), 1u) << "a gap before policy 2";
-    EXPECT_EQ(out, Bytes(64, 0xEE));
+    EXPECT_EQ(out, Bytes(PKINOVA_CERT_SIZE, 0xEE));
 
     a.policies[0] = {kPolicyA, ""};
     const Bytes certificate = issue(a);
