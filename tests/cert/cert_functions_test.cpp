@@ -35,6 +35,39 @@ void set_null_parameters(USER_X509_ALG_ID& alg) {
     alg.parametersLength = 2;
 }
 
+// A certificate signed with the root key from a record the test fills
+// itself, for bodies Crypt_Encode_Cert cannot make.
+Bytes certificate_from_record(const std::string& rootKey, const Bytes& publicKey,
+                              void (*change)(USER_X509_TBS_CERT&)) {
+    auto* r = static_cast<USER_X509_TBS_CERT*>(std::calloc(1, sizeof(USER_X509_TBS_CERT)));
+    std::unique_ptr<USER_X509_TBS_CERT, decltype(&std::free)> owner(r, &std::free);
+    r->version = 2;
+    r->versionPresent = 1;
+    r->serialNumber.serial[0] = 7;
+    r->serialNumber.serialLength = 1;
+    r->signature.algorithm = kAlgSha1WithRsa;
+    set_null_parameters(r->signature);
+    std::strcpy(r->issuer.fields[4], "Root");
+    std::strcpy(r->subject.fields[4], "Leaf");
+    std::strcpy(r->notBefore, "20250101000000");
+    std::strcpy(r->notAfter, "20260101000000");
+    std::memcpy(r->subjectPublicKeyInfo.publicKey, publicKey.data(), publicKey.size());
+    r->subjectPublicKeyInfo.publicKeyLength = static_cast<u16>(publicKey.size());
+    r->subjectPublicKeyInfo.algorithm.algorithm = kAlgRsaKey;
+    set_null_parameters(r->subjectPublicKeyInfo.algorithm);
+    change(*r);
+    USER_X509_ALG_ID alg{};
+    alg.algorithm = kAlgSha1WithRsa;
+    set_null_parameters(alg);
+    USER_KEY_REFERENCE key{};
+    std::strcpy(key.keyReference, rootKey.c_str());
+    Bytes certificate(PKINOVA_CERT_SIZE);
+    uint32_t length = 0;
+    EXPECT_EQ(c2d_USER_X509_CERT(r, &alg, &key, certificate.data(), &length), 0u) << error_stack();
+    certificate.resize(length);
+    return certificate;
+}
+
 // The body's elements, as hex, for looking at what was written.
 std::vector<std::string> body_elements(const Bytes& certificate) {
     COMMON_SIGNED_PACKET packet{};
@@ -381,77 +414,29 @@ TEST_F(CertFunctions, CharInfoItems) {
 
 TEST_F(CertFunctions, CharInfoNamesOnlySignatureAlgorithms) {
     // A body whose own algorithm field says rsaEncryption, signed with SHA-1.
-    auto* r = static_cast<USER_X509_TBS_CERT*>(std::calloc(1, sizeof(USER_X509_TBS_CERT)));
-    std::unique_ptr<USER_X509_TBS_CERT, decltype(&std::free)> owner(r, &std::free);
-    r->version = 2;
-    r->versionPresent = 1;
-    r->serialNumber.serial[0] = 7;
-    r->serialNumber.serialLength = 1;
-    r->signature.algorithm = kAlgRsaKey;
-    set_null_parameters(r->signature);
-    std::strcpy(r->issuer.fields[4], "Root");
-    std::strcpy(r->subject.fields[4], "Leaf");
-    std::strcpy(r->notBefore, "20250101000000");
-    std::strcpy(r->notAfter, "20260101000000");
-    std::memcpy(r->subjectPublicKeyInfo.publicKey, leafPublic_.data(), leafPublic_.size());
-    r->subjectPublicKeyInfo.publicKeyLength = static_cast<u16>(leafPublic_.size());
-    r->subjectPublicKeyInfo.algorithm.algorithm = kAlgRsaKey;
-    set_null_parameters(r->subjectPublicKeyInfo.algorithm);
-    USER_X509_ALG_ID alg{};
-    alg.algorithm = kAlgSha1WithRsa;
-    set_null_parameters(alg);
-    USER_KEY_REFERENCE key{};
-    std::strcpy(key.keyReference, rootKey_.c_str());
-    Bytes certificate(PKINOVA_CERT_SIZE);
-    uint32_t certificateLength = 0;
-    ASSERT_EQ(c2d_USER_X509_CERT(r, &alg, &key, certificate.data(), &certificateLength), 0u)
-        << error_stack();
-    certificate.resize(certificateLength);
+    const Bytes certificate = certificate_from_record(
+        rootKey_, leafPublic_, [](auto& r) { r.signature.algorithm = kAlgRsaKey; });
     char text[32] = "keep";
     uint32_t length = 7;
-    EXPECT_EQ(Crypt_Get_Char_Info_FromCert(certificate.data(), certificateLength, 3, text, &length),
-              0);
+    EXPECT_EQ(
+        Crypt_Get_Char_Info_FromCert(certificate.data(), size32(certificate), 3, text, &length), 0);
     EXPECT_STREQ(text, "keep");
     EXPECT_EQ(length, 7u);
 }
 
 TEST_F(CertFunctions, MorePoliciesThanFourReturnTheFirstFour) {
-    auto* r = static_cast<USER_X509_TBS_CERT*>(std::calloc(1, sizeof(USER_X509_TBS_CERT)));
-    std::unique_ptr<USER_X509_TBS_CERT, decltype(&std::free)> owner(r, &std::free);
-    r->version = 2;
-    r->versionPresent = 1;
-    r->serialNumber.serial[0] = 7;
-    r->serialNumber.serialLength = 1;
-    r->signature.algorithm = kAlgSha1WithRsa;
-    set_null_parameters(r->signature);
-    std::strcpy(r->issuer.fields[4], "Root");
-    std::strcpy(r->subject.fields[4], "Leaf");
-    std::strcpy(r->notBefore, "20250101000000");
-    std::strcpy(r->notAfter, "20260101000000");
-    std::memcpy(r->subjectPublicKeyInfo.publicKey, leafPublic_.data(), leafPublic_.size());
-    r->subjectPublicKeyInfo.publicKeyLength = static_cast<u16>(leafPublic_.size());
-    r->subjectPublicKeyInfo.algorithm.algorithm = kAlgRsaKey;
-    set_null_parameters(r->subjectPublicKeyInfo.algorithm);
-    r->extensionsPresent = 1;
-    r->extensions.present[kExtCertificatePolicies] = 1;
-    USER_XEXT_CertificatePolicies& policies = r->extensions.certificatePolicies;
-    for (u32 i = 0; i < 6; ++i) {
-        const u8 oid[] = {0x2a, 0x03, static_cast<u8>(i + 1)};  // 1.2.3.(i+1)
-        std::memcpy(policies.policyOid[i], oid, sizeof oid);
-        policies.policyOidLength[i] = sizeof oid;
-        std::snprintf(policies.qualifier[i], kQualifierSize, "cps%u", i + 1);
-    }
-    policies.count = 6;
-    USER_X509_ALG_ID alg{};
-    alg.algorithm = kAlgSha1WithRsa;
-    set_null_parameters(alg);
-    USER_KEY_REFERENCE key{};
-    std::strcpy(key.keyReference, rootKey_.c_str());
-    Bytes certificate(PKINOVA_CERT_SIZE);
-    uint32_t certificateLength = 0;
-    ASSERT_EQ(c2d_USER_X509_CERT(r, &alg, &key, certificate.data(), &certificateLength), 0u)
-        << error_stack();
-    certificate.resize(certificateLength);
+    const Bytes certificate = certificate_from_record(rootKey_, leafPublic_, [](auto& r) {
+        r.extensionsPresent = 1;
+        r.extensions.present[kExtCertificatePolicies] = 1;
+        USER_XEXT_CertificatePolicies& policies = r.extensions.certificatePolicies;
+        for (u32 i = 0; i < 6; ++i) {
+            const u8 oid[] = {0x2a, 0x03, static_cast<u8>(i + 1)};  // 1.2.3.(i+1)
+            std::memcpy(policies.policyOid[i], oid, sizeof oid);
+            policies.policyOidLength[i] = sizeof oid;
+            std::snprintf(policies.qualifier[i], kQualifierSize, "cps%u", i + 1);
+        }
+        policies.count = 6;
+    });
     DecodedCert d;
     ASSERT_EQ(decode_cert(certificate, d), 0u) << error_stack();
     EXPECT_TRUE(d.guards_intact());
@@ -459,6 +444,50 @@ TEST_F(CertFunctions, MorePoliciesThanFourReturnTheFirstFour) {
         EXPECT_EQ(d.policies[i].oid.prefix(d.policies[i].oidLength),
                   Bytes({0x2a, 0x03, static_cast<u8>(i + 1)}));
         EXPECT_EQ(d.policies[i].cps.str(), "cps" + std::to_string(i + 1));
+    }
+}
+
+TEST_F(CertFunctions, UniqueIdentifiersAreNotHandedOut) {
+    const Bytes certificate = certificate_from_record(rootKey_, leafPublic_, [](auto& r) {
+        r.issuerUniqueIDPresent = 1;
+        r.issuerUniqueID = {{0xAB, 0xCD}, 2};
+        r.subjectUniqueIDPresent = 1;
+        r.subjectUniqueID = {{0xEF}, 1};
+    });
+    DecodedCert d;
+    d.issuerUniqueId.bytes[0] = 0x77;
+    ASSERT_EQ(decode_cert(certificate, d), 0u) << error_stack();
+    EXPECT_EQ(d.issuerUniqueIdLength, 0u);
+    EXPECT_EQ(d.subjectUniqueIdLength, 0u);
+    EXPECT_EQ(d.issuerUniqueId.bytes[0], 0);
+    EXPECT_EQ(d.subject[kCN].str(), "Leaf");
+}
+
+// Every cut-short form and every single changed octet of a certificate is
+// refused or decoded without a read or write outside the input or an output.
+TEST_F(CertFunctions, DamagedCertificatesStayInBounds) {
+    CertArgs a = leaf_args();
+    a.extensions = kKeyUsage | kPolicies | kBasic | kNetscape;
+    a.keyUsage = 1;
+    a.policies[0] = {kPolicyA, "http://cps"};
+    a.cA = 1;
+    a.pathLength = 2;
+    a.netscapeCertType = 1;
+    const Bytes certificate = issue(a);
+    const Bytes root = issue(root_args());
+    auto check = [&](const Bytes& damaged) {
+        DecodedCert d;
+        decode_cert(damaged, d);
+        EXPECT_TRUE(d.guards_intact());
+        Crypt_Ver_Cert_ByRootCert(damaged.data(), size32(damaged), root.data(), size32(root));
+    };
+    for (size_t length = 0; length < certificate.size(); ++length) {
+        check(Bytes(certificate.begin(), certificate.begin() + static_cast<long>(length)));
+    }
+    for (size_t at = 0; at < certificate.size(); ++at) {
+        Bytes damaged = certificate;
+        damaged[at] ^= 0xFF;
+        check(damaged);
     }
 }
 
