@@ -163,7 +163,7 @@ std::string slash_name(const char (&fields)[kNameFields][kNameRoom]) {
     std::string text;
     for (const int f : kWrittenOrder) {
         if (fields[f][0] != '\0')
-            text += "/" + std::string(kNameKeys[f].shortName) + "=" + fields[f];
+            text.append("/").append(kNameKeys[f].shortName).append("=").append(fields[f]);
     }
     return text;
 }
@@ -194,7 +194,7 @@ std::string algorithm_name(uint32_t code) {
         case 4:
             return "rsaEncryption";
         default:
-            return "unknown (" + std::to_string(code) + ")";
+            return std::string("unknown (").append(std::to_string(code)).append(")");
     }
 }
 
@@ -202,7 +202,7 @@ template <std::size_t N>
 std::string bit_names(uint32_t bits, const std::string_view (&names)[N]) {
     std::string text;
     for (std::size_t i = 0; i < N; ++i) {
-        if (bits & (1u << i)) text += (text.empty() ? "" : ", ") + std::string(names[i]);
+        if (bits & (1u << i)) text.append(text.empty() ? "" : ", ").append(names[i]);
     }
     return text;
 }
@@ -249,10 +249,11 @@ void print_extensions(const Decoded& d) {
     if (d.extensions & kPkup) {
         extension_header("X509v3 Private Key Usage Period", d, kPkup);
         std::string line;
-        if (d.pkupNotBefore[0]) line += "Not Before: " + openssl_time(d.pkupNotBefore);
+        if (d.pkupNotBefore[0]) line.append("Not Before: ").append(openssl_time(d.pkupNotBefore));
         if (d.pkupNotAfter[0])
-            line += (line.empty() ? "" : ", ") + std::string("Not After: ") +
-                    openssl_time(d.pkupNotAfter);
+            line.append(line.empty() ? "" : ", ")
+                .append("Not After: ")
+                .append(openssl_time(d.pkupNotAfter));
         std::printf("                %s\n", line.c_str());
     }
     if (d.extensions & kPoliciesBit) {
@@ -710,11 +711,14 @@ int run_verify_cert(const Arguments& args) {
     for (std::size_t f = 0; f < kNameFields; ++f) {
         names = names && std::strcmp(cert->issuer[f], rootCert->subject[f]) == 0;
     }
-    std::printf("issuer: %s\n",
-                names ? "ok, the root's subject"
-                      : ("FAILED, " + one_line_name(cert->issuer) + " is not the root's subject " +
-                         one_line_name(rootCert->subject))
-                            .c_str());
+    std::string issuerLine = "ok, the root's subject";
+    if (!names) {
+        issuerLine = "FAILED, ";
+        issuerLine.append(one_line_name(cert->issuer))
+            .append(" is not the root's subject ")
+            .append(one_line_name(rootCert->subject));
+    }
+    std::printf("issuer: %s\n", issuerLine.c_str());
     const std::string now = utc_digits(std::time(nullptr));
     const bool started = std::string(cert->notBefore) <= now;
     const bool ended = now > std::string(cert->notAfter);

@@ -23,8 +23,7 @@ int run_show(const Arguments& args) {
         if (row.kind == kind) return row.show(args.operands()[1]);
     }
     std::string known;
-    for (const ShowKind& row : kShowKinds)
-        known += (known.empty() ? "" : ", ") + std::string(row.kind);
+    for (const ShowKind& row : kShowKinds) known.append(known.empty() ? "" : ", ").append(row.kind);
     return usage_error(show_command(), "unknown kind '" + kind + "' (" + known + ")");
 }
 
@@ -85,10 +84,11 @@ std::string dotted_oid(std::span<const std::uint8_t> content) {
         if (octet & 0x80) continue;
         if (first) {
             const unsigned long long top = arc < 80 ? arc / 40 : 2;
-            text = std::to_string(top) + "." + std::to_string(arc - top * 40);
+            text = std::to_string(top);
+            text.append(".").append(std::to_string(arc - top * 40));
             first = false;
         } else {
-            text += "." + std::to_string(arc);
+            text.append(".").append(std::to_string(arc));
         }
         arc = 0;
     }

@@ -360,7 +360,7 @@ TEST_F(CertFunctions, CharInfoItems) {
     for (int i = 0; i < SHA_DIGEST_LENGTH; ++i) {
         char pair[4];
         std::snprintf(pair, sizeof pair, "%02X", digest[i]);
-        fingerprint += (i ? ":" : "") + std::string(pair);
+        fingerprint.append(i ? ":" : "").append(pair);
     }
     const std::string expected[] = {"",
                                     "2",
