@@ -91,8 +91,8 @@ TEST(CrlEntryExtensions, WrittenAsPlainSequenceAndReadBack) {
     // The critical reason carries the BOOLEAN, the other extension none; the
     // invalidity date is the caller's digits with a Z.
     const Bytes expected =
-        seq({extension(kOidCrlReason, hex("03 03 00 40 00"), true),
-             extension(kOidInvalidityDate, tlv(0x18, text_bytes("20240301120000Z")))});
+        seq({extension(kDerCrlReason, hex("03 03 00 40 00"), true),
+             extension(kDerInvalidityDate, tlv(0x18, text_bytes("20240301120000Z")))});
     EXPECT_EQ(to_hex(bytes_of_buffer(der)), to_hex(expected));
 
     USER_revokedCert_INFO back{};
@@ -126,10 +126,10 @@ TEST(CrlEntryExtensions, DecodingFailures) {
         {"unregistered type", seq({extension(unregistered, hex("05 00"))}), 552, 10,
          "ASN1_Find_Oid_Value"},
         {"empty list", hex("30 00"), 552, 5, "no extension"},
-        {"ends after critical", seq({seq({kOidCrlReason, kTrue})}), 552, 13,
+        {"ends after critical", seq({seq({kDerCrlReason, kTrue})}), 552, 13,
          "certificate encode error"},
         {"invalidity date of 64 characters",
-         seq({extension(kOidInvalidityDate, tlv(0x18, Bytes(64, '2')))}), 914, 2,
+         seq({extension(kDerInvalidityDate, tlv(0x18, Bytes(64, '2')))}), 914, 2,
          "invalidity date too long"},
     };
     for (const DecodeCase& c : cases) {
@@ -142,7 +142,7 @@ TEST(CrlEntryExtensions, DecodingFailures) {
 
 TEST(CrlEntryExtensions, RegisteredButUnsupportedExtensionIsIgnored) {
     const Bytes der = seq({extension(hex("06 03 55 1D 17"), hex("06 03 2A 03 04")),  // hold code
-                           extension(kOidCrlReason, hex("0A 01 01"))});
+                           extension(kDerCrlReason, hex("0A 01 01"))});
     DATA_BUFFER buffer{size32(der), const_cast<u8*>(der.data())};
     USER_revokedCert_INFO back{};
     ASSERT_EQ(l2u_CRL_ENTRY_EXTENSIONS(&buffer, &back), 0u) << error_stack();
@@ -169,7 +169,7 @@ TEST(CrlListExtensions, CrlNumberWithHighBitGetsSignOctetAndReadsBack) {
     DATA_BUFFER der{};
     ASSERT_EQ(u2l_CRL_EXTENSIONS(&body, &der), 0u) << error_stack();
     EXPECT_EQ(to_hex(bytes_of_buffer(der)),
-              to_hex(tlv(0xA0, seq({extension(kOidCrlNumber, hex("02 02 00 80"))}))));
+              to_hex(tlv(0xA0, seq({extension(kDerCrlNumber, hex("02 02 00 80"))}))));
     USER_crlTbsCertList_INFO back;
     ini_USER_crlTbsCertList_INFO(&back);
     ASSERT_EQ(l2u_CRL_EXTENSIONS(&der, &back), 0u) << error_stack();
@@ -201,7 +201,7 @@ TEST(CrlListExtensions, AuthorityKeyIdentifierIsWrittenAndReadBack) {
     // [1] GeneralNames holding the directoryName [4] of the issuer, [2] the serial.
     const Bytes value = seq({tlv(0xA1, tlv(0xA4, kAliceName)), hex("82 02 01 02")});
     EXPECT_EQ(to_hex(bytes_of_buffer(der)),
-              to_hex(tlv(0xA0, seq({extension(kOidAuthorityKeyIdentifier, value, true)}))));
+              to_hex(tlv(0xA0, seq({extension(kDerAuthorityKeyIdentifier, value, true)}))));
 
     USER_crlTbsCertList_INFO back;
     ini_USER_crlTbsCertList_INFO(&back);
@@ -235,15 +235,15 @@ TEST(CrlListExtensions, DecodingCases) {
     };
     const Case cases[] = {
         {"deltaCRLIndicator is ignored",
-         tlv(0xA0, seq({extension(kOidDeltaCrlIndicator, hex("02 01 05"))})), 0, 0, ""},
+         tlv(0xA0, seq({extension(kDerDeltaCrlIndicator, hex("02 01 05"))})), 0, 0, ""},
         {"unregistered extension fails",
          tlv(0xA0, seq({extension(hex("06 03 2A 03 04"), hex("02 01 05"))})), 552, 10,
          "ASN1_Find_Oid_Value"},
         {"CRL number of 129 bytes fails",
-         tlv(0xA0, seq({extension(kOidCrlNumber, tlv(0x02, cat({hex("01"), Bytes(128, 0)})))})),
+         tlv(0xA0, seq({extension(kDerCrlNumber, tlv(0x02, cat({hex("01"), Bytes(128, 0)})))})),
          919, 2, "crl number too long"},
         {"CRL number of 128 bytes fits",
-         tlv(0xA0, seq({extension(kOidCrlNumber, tlv(0x02, cat({hex("01"), Bytes(127, 0)})))})), 0,
+         tlv(0xA0, seq({extension(kDerCrlNumber, tlv(0x02, cat({hex("01"), Bytes(127, 0)})))})), 0,
          0, ""},
     };
     for (const Case& c : cases) {

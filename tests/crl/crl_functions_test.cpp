@@ -120,8 +120,12 @@ TEST_F(CrlFunctions, EntriesComeBackInCallOrderWithTheirExtensions) {
         EXPECT_EQ(read.revocationDate, e.revocationDate);
         EXPECT_EQ(read.extensions, static_cast<uint32_t>(e.extensions));
         EXPECT_EQ(read.critical, static_cast<uint32_t>(e.critical));
-        if (e.extensions & 0x0400) EXPECT_EQ(read.reason, e.reason);
-        if (e.extensions & 0x0800) EXPECT_EQ(read.invalidityDate, e.invalidityDate + "Z");
+        if (e.extensions & 0x0400) {
+            EXPECT_EQ(read.reason, e.reason);
+        }
+        if (e.extensions & 0x0800) {
+            EXPECT_EQ(read.invalidityDate, e.invalidityDate + "Z");
+        }
     }
     DecodedEntry none;
     EXPECT_EQ(crl_decode_update(crl.handle, &none), 1u);
@@ -139,7 +143,7 @@ TEST_F(CrlFunctions, ListExtensionsComeBackFromFinal) {
     final.crlNumber = hex("01");
     const Bytes der = finish(final);
     // The CRL number 01 is the INTEGER 02 01 01 inside the list extensions.
-    const Bytes number = extension(kOidCrlNumber, hex("02 01 01"));
+    const Bytes number = extension(kDerCrlNumber, hex("02 01 01"));
     EXPECT_NE(to_hex(der).find(to_hex(number)), std::string::npos);
 
     DecodedCrl crl;
@@ -177,14 +181,14 @@ TEST_F(CrlFunctions, FinalFailuresKeepTheList) {
     };
     for (const Case& c : cases) {
         init("", c.version);
-        ASSERT_EQ(crl_encode_update({hex("05"), "20240105000000"}), 0u);
+        ASSERT_EQ(crl_encode_update(revoked(hex("05"), "20240105000000")), 0u);
         Bytes der;
         EXPECT_EQ(crl_encode_final(c.final, keyFile_, 1, &der), 1u) << c.name;
         EXPECT_TRUE(has_error(c.func_no, c.err_no, c.text)) << c.name << "\n" << error_stack();
     }
     // The list survives a failed Final: a good Final still signs it with its entry.
     init();
-    ASSERT_EQ(crl_encode_update({hex("05"), "20240105000000"}), 0u);
+    ASSERT_EQ(crl_encode_update(revoked(hex("05"), "20240105000000")), 0u);
     Bytes der;
     ASSERT_EQ(crl_encode_final(unknownBit, keyFile_, 1, &der), 1u);
     CrlFinal number;
@@ -210,10 +214,9 @@ TEST_F(CrlFunctions, ArgumentsBeyondTheirLimitsAreRefused) {
         const char* text;
     };
     const Case updates[] = {
-        {"serial of 129 bytes", {Bytes(129, 1), "20240101000000"}, 5, "serial number too long"},
-        {"revocation date of 64 characters",
-         {hex("01"), std::string(64, '2')},
-         6,
+        {"serial of 129 bytes", revoked(Bytes(129, 1), "20240101000000"), 5,
+         "serial number too long"},
+        {"revocation date of 64 characters", revoked(hex("01"), std::string(64, '2')), 6,
          "time text too long"},
         {"invalidity date of 31 characters",
          {hex("01"), "20240101000000", 0x0800, 0, 0, std::string(31, '2')},
@@ -246,10 +249,10 @@ TEST_F(CrlFunctions, ArgumentsBeyondTheirLimitsAreRefused) {
 
 TEST_F(CrlFunctions, InitStartsAfreshWhileAListIsHalfBuilt) {
     init();
-    ASSERT_EQ(crl_encode_update({hex("01"), "20240101000000"}), 0u);
-    ASSERT_EQ(crl_encode_update({hex("02"), "20240101000000"}), 0u);
+    ASSERT_EQ(crl_encode_update(revoked(hex("01"), "20240101000000")), 0u);
+    ASSERT_EQ(crl_encode_update(revoked(hex("02"), "20240101000000")), 0u);
     init();
-    ASSERT_EQ(crl_encode_update({hex("03"), "20240101000000"}), 0u);
+    ASSERT_EQ(crl_encode_update(revoked(hex("03"), "20240101000000")), 0u);
     DecodedCrl crl;
     ASSERT_EQ(crl_decode_init(finish(), &crl), 0u);
     DecodedEntry entry;
@@ -262,11 +265,11 @@ TEST_F(CrlFunctions, InitStartsAfreshWhileAListIsHalfBuilt) {
 
 TEST_F(CrlFunctions, HandlesStayApartAndDieWithFinal) {
     init();
-    ASSERT_EQ(crl_encode_update({hex("0A"), "20240101000000"}), 0u);
+    ASSERT_EQ(crl_encode_update(revoked(hex("0A"), "20240101000000")), 0u);
     const Bytes first = finish();
     init();
-    ASSERT_EQ(crl_encode_update({hex("0B"), "20240101000000"}), 0u);
-    ASSERT_EQ(crl_encode_update({hex("0C"), "20240101000000"}), 0u);
+    ASSERT_EQ(crl_encode_update(revoked(hex("0B"), "20240101000000")), 0u);
+    ASSERT_EQ(crl_encode_update(revoked(hex("0C"), "20240101000000")), 0u);
     const Bytes second = finish();
 
     DecodedCrl a, b;

@@ -34,11 +34,11 @@ inline Bytes seq(std::initializer_list<Bytes> parts) { return tlv(0x30, cat(part
 inline Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // Frequently used pieces.
-inline const Bytes kOidCrlReason = hex("06 03 55 1D 15");
-inline const Bytes kOidInvalidityDate = hex("06 03 55 1D 18");
-inline const Bytes kOidCrlNumber = hex("06 03 55 1D 14");
-inline const Bytes kOidAuthorityKeyIdentifier = hex("06 03 55 1D 23");
-inline const Bytes kOidDeltaCrlIndicator = hex("06 03 55 1D 1B");
+inline const Bytes kDerCrlReason = hex("06 03 55 1D 15");
+inline const Bytes kDerInvalidityDate = hex("06 03 55 1D 18");
+inline const Bytes kDerCrlNumber = hex("06 03 55 1D 14");
+inline const Bytes kDerAuthorityKeyIdentifier = hex("06 03 55 1D 23");
+inline const Bytes kDerDeltaCrlIndicator = hex("06 03 55 1D 1B");
 inline const Bytes kTrue = hex("01 01 FF");
 
 inline Bytes extension(const Bytes& oid, const Bytes& value, bool critical = false) {

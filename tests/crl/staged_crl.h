@@ -33,6 +33,11 @@ struct CrlEntry {
     std::string invalidityDate;
 };
 
+// An entry without extensions.
+inline CrlEntry revoked(const Bytes& serial, const std::string& date) {
+    return CrlEntry{serial, date, 0, 0, 0, ""};
+}
+
 inline const Bytes kNullParameters{0x05, 0x00};
 
 inline uint32_t crl_encode_init(uint8_t version, uint16_t algorithm, const Bytes& parameters,
