@@ -259,8 +259,6 @@ u32 Der_Decode_CRL_TBS_CERT_LIST(u32 length, const u8* encoding, CRL_TBS_CERT_LI
         e = next(true, 0);
         if (!e) {
             err_no = 10;
-        } else if (!crl_time_fits(*e)) {
-            err_no = 11, step = "time too long";
         } else if (Der_Decode_X509_TIME(e, time) != 0) {
             err_no = 6 + i, step = "Der_Decode_X509_TIME";
         }

@@ -135,10 +135,6 @@ u32 Der_Decode_CRL_REVOKED_CERT(u32 length, const u8* encoding, CRL_REVOKED_CERT
         free_CRL_REVOKED_CERT(entry);
         return fail(904, 4, "encode error");
     }
-    if (!crl_time_fits(item->element)) {
-        free_CRL_REVOKED_CERT(entry);
-        return fail(904, 7, "time too long");
-    }
     if (Der_Decode_X509_TIME(&item->element, &entry->revocationDate) != 0) {
         free_CRL_REVOKED_CERT(entry);
         return fail(904, 5, "Der_Decode_X509_TIME");

@@ -167,12 +167,3 @@ u32 Gen_Signed_Crl(const USER_crlTbsCertList_INFO* body, u32 algorithm,
 // signature needs kSignatureSize bytes.
 u32 Decode_Signed_Crl(u32 length, const u8* encoding, USER_crlTbsCertList_INFO* body,
                       USER_X509_ALG_ID* algorithm, u8* signature, u32* signatureLength);
-
-// Whether the content of a Time element fits the 31 characters of X509_TIME;
-// longer ones are refused before they are decoded.
-inline bool crl_time_fits(const DATA_BUFFER& element) {
-    if (element.length < 2) return true;  // the time decoder reports it
-    const u32 first = element.data[1];
-    const u32 header = first < 0x80 ? 2 : 2 + (first & 0x7F);
-    return element.length < header || element.length - header < kTimeTextSize;
-}

@@ -387,11 +387,11 @@ TEST(CrlBody, DecodedValuesBeyondTheFieldsAreRefused) {
         const char* text;
     };
     const Case cases[] = {
-        {"thisUpdate of 32 characters", seq({s, n, tlv(0x18, Bytes(32, '1'))}), 907, 11,
-         "time too long"},
+        {"thisUpdate of 32 characters", seq({s, n, tlv(0x18, Bytes(32, '1'))}), 225, 8,
+         "time too length"},
         {"revocation date of 32 characters",
-         seq({s, n, t, seq({seq({hex("02 01 01"), tlv(0x18, Bytes(32, '1'))})})}), 904, 7,
-         "time too long"},
+         seq({s, n, t, seq({seq({hex("02 01 01"), tlv(0x18, Bytes(32, '1'))})})}), 225, 8,
+         "time too length"},
         {"serial of 129 bytes", seq({s, n, t, seq({seq({longSerial, t})})}), 302, 1,
          "serial number error"},
     };
