@@ -198,8 +198,10 @@ TEST_F(CrlInterop, ListsOfOpensslCaReadBackEntryByEntry) {
         }
         // openssl writes the standard ENUMERATED code; it reads as the mask bit.
         for (const Revocation& r : revocations) {
-            if (std::stoul(r.serial, nullptr, 16) == std::stoul(to_hex(entry.serial), nullptr, 16))
+            if (std::stoul(r.serial, nullptr, 16) ==
+                std::stoul(to_hex(entry.serial), nullptr, 16)) {
                 EXPECT_EQ(hasReason ? entry.reason : 0u, r.reason) << block;
+            }
         }
     }
     DecodedEntry none;
@@ -236,7 +238,9 @@ TEST_F(CrlInterop, TenThousandEntriesRoundTrip) {
         ASSERT_EQ(crl_decode_update(crl.handle, &entry), 0u) << i;
         ASSERT_EQ(entry.serial, (Bytes{static_cast<u8>(0x01 + i / 256), static_cast<u8>(i)}));
         ASSERT_EQ(entry.extensions, i % 3 == 0 ? 0x0400u : 0u) << i;
-        if (i % 3 == 0) ASSERT_EQ(entry.reason, 1u << (i % 8)) << i;
+        if (i % 3 == 0) {
+            ASSERT_EQ(entry.reason, 1u << (i % 8)) << i;
+        }
     }
     DecodedExtensions extensions;
     EXPECT_EQ(crl_decode_final(crl.handle, &extensions), 0u);
