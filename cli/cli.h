@@ -50,6 +50,10 @@ struct Command {
 
 std::span<const Command> frame_commands();
 std::span<const Command> crypto_commands();
+std::span<const Command> crl_commands();
+
+// `show crl FILE`: prints a revocation list (DER or PEM) like `openssl crl -text`.
+int show_crl(const std::string& path);
 
 // Prints the command's usage line to stderr and yields kExitUsage.
 int usage_error(const Command& command, std::string_view problem);

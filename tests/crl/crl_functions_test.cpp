@@ -287,9 +287,9 @@ TEST_F(CrlFunctions, HandlesStayApartAndDieWithFinal) {
     // A closed, zero or made-up handle is refused and nothing is written;
     // the other list goes on.
     DecodedCrl c;
-    ASSERT_EQ(crl_decode_init(first, &c), 0u);  // may reuse a's slot
+    ASSERT_EQ(crl_decode_init(first, &c), 0u);  // takes the place a left
+    EXPECT_NE(c.handle, a.handle);
     for (const uint32_t stale : {a.handle, 0u, 0xFFFFFFFFu, b.handle + 1000}) {
-        if (stale == c.handle) continue;
         uint8_t serial[128] = {0x77};
         uint32_t serialLength = 99, selector = 99, critical = 99, reason = 99;
         char date[15] = "x", invalidity[64] = "y";
