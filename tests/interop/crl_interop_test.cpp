@@ -60,9 +60,16 @@ protected:
                                       privateDer, &privateLength),
                   0u);
         ASSERT_EQ(openssl("rsa -inform DER -in ca.key -out ca.pem").status, 0);
+        // PrintableString values, as the library reads names of no other string type.
+        const std::string request =
+            "[req]\ndistinguished_name = dn\nstring_mask = default\nprompt = no\nx509_extensions = "
+            "v3\n"
+            "[v3]\nsubjectKeyIdentifier = hash\nbasicConstraints = critical, CA:true\n"
+            "[dn]\nC = CN\nO = Quorvane\nCN = Quorvane CA\n";
+        write("req.cnf", Bytes(request.begin(), request.end()));
         const OpensslResult ca = openssl(
-            "req -x509 -new -key ca.pem -sha256 -days 3650 -set_serial 0x0A0B "
-            "-subj '/C=CN/O=Quorvane/CN=Quorvane CA' -out ca.crt");
+            "req -x509 -new -config req.cnf -key ca.pem -sha256 -days 3650 -set_serial 0x0A0B "
+            "-out ca.crt");
         ASSERT_EQ(ca.status, 0) << ca.output;
     }
 
@@ -100,7 +107,7 @@ TEST_F(CrlInterop, OpensslPrintsAndVerifiesTheLibrarysList) {
     EXPECT_NE(text.output.find("Next Update: Feb  1 00:00:00 2024 GMT"), std::string::npos);
     EXPECT_NE(text.output.find("X509v3 CRL Number: \n                291"), std::string::npos)
         << text.output;
-    EXPECT_NE(text.output.find("DirName:C = CN, O = Quorvane, CN = Quorvane CA"), std::string::npos)
+    EXPECT_NE(text.output.find("DirName:/C=CN/O=Quorvane/CN=Quorvane CA"), std::string::npos)
         << text.output;
     EXPECT_NE(text.output.find("serial:0A:0B"), std::string::npos) << text.output;
     const std::vector<std::string> blocks = entry_blocks(text.output);
@@ -156,9 +163,10 @@ TEST_F(CrlInterop, ListsOfOpensslCaReadBackEntryByEntry) {
     };
     for (const Revocation& r : revocations) {
         const std::string leaf = std::string("leaf") + r.serial + ".crt";
-        OpensslResult made =
-            openssl("req -x509 -new -key ca.pem -sha256 -days 30 -subj '/CN=leaf' -set_serial " +
-                    std::string(r.serial) + " -out " + leaf);
+        OpensslResult made = openssl(
+            "req -x509 -new -config req.cnf -key ca.pem -sha256 -days 30 -subj /CN=leaf "
+            "-set_serial " +
+            std::string(r.serial) + " -out " + leaf);
         ASSERT_EQ(made.status, 0) << made.output;
         made = openssl("ca -config ca.cnf -revoke " + leaf + " " + r.option);
         ASSERT_EQ(made.status, 0) << made.output;
