@@ -276,14 +276,18 @@ std::string printed_time(const std::string& t) {
     return text;
 }
 
-std::string printed_name(char texts[kNameFields][256]) {
-    // The order in which the library writes a name's attributes.
+// A name in the order the library writes its attributes, "C = CN, O = .."
+// as openssl prints an issuer, or "/C=CN/O=.." as it prints a DirName.
+std::string printed_name(char texts[kNameFields][256], bool slashes) {
     static constexpr int kOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 13};
     std::string out;
     for (const int i : kOrder) {
         if (texts[i][0] == '\0') continue;
-        if (!out.empty()) out += ", ";
-        out += std::string(kNameKeys[i]) + " = " + texts[i];
+        if (slashes) {
+            out += "/" + std::string(kNameKeys[i]) + "=" + texts[i];
+        } else {
+            out += (out.empty() ? "" : ", ") + std::string(kNameKeys[i]) + " = " + texts[i];
+        }
     }
     return out;
 }
@@ -386,7 +390,7 @@ int show_crl(const std::string& path) {
     std::printf("Certificate Revocation List (CRL):\n");
     std::printf("        Version %u (0x%x)\n", version + 1, version);
     std::printf("        Signature Algorithm: %s\n", algorithm_name(algorithm));
-    std::printf("        Issuer: %s\n", printed_name(issuer).c_str());
+    std::printf("        Issuer: %s\n", printed_name(issuer, false).c_str());
     std::printf("        Last Update: %s\n", printed_time(thisUpdate).c_str());
     std::printf("        Next Update: %s\n",
                 nextUpdate[0] ? printed_time(nextUpdate).c_str() : "NONE");
@@ -395,7 +399,7 @@ int show_crl(const std::string& path) {
         if (selector & PKINOVA_CRL_AUTHORITY_KEY_IDENTIFIER) {
             std::printf("            X509v3 Authority Key Identifier: %s\n",
                         (critical & PKINOVA_CRL_AUTHORITY_KEY_IDENTIFIER) ? "critical" : "");
-            std::printf("                DirName:%s\n", printed_name(authority).c_str());
+            std::printf("                DirName:%s\n", printed_name(authority, true).c_str());
             std::printf("                serial:%s\n",
                         hex_upper(authoritySerial, authoritySerialLength, ":").c_str());
         }
