@@ -69,3 +69,22 @@ cmp ca.der ca-opened.der && echo "opened: identical to the original"
 head -c 128 ca.env > key-block.bin
 echo "openssl opens the key block too: a $(openssl pkeyutl -decrypt -keyform DER -inkey alice.key \
     -in key-block.bin | wc -c)-byte session key"
+
+# Revocation lists.
+
+step "revocation list: alice's key signs a list revoking the leaf her CA issued"
+openssl req -x509 -new -key alice.pem -subj "/C=CN/O=Quorvane/CN=Demo CA" -days 30 \
+    -addext "keyUsage=keyCertSign,cRLSign" -out alice-ca.crt
+openssl req -new -newkey rsa:2048 -nodes -keyout leaf.key -subj "/CN=leaf" -out leaf.csr 2>/dev/null
+openssl x509 -req -in leaf.csr -CA alice-ca.crt -CAkey alice.pem -set_serial 0x1001 -days 30 \
+    -out leaf.crt 2>/dev/null
+serial=$(openssl x509 -in leaf.crt -noout -serial | cut -d= -f2)
+"$pkinova" crl --issuer '/C=CN/O=Quorvane/CN=Demo CA' --key ./alice.key \
+    --next-update "$(date -u -d '+30 days' +%Y%m%d%H%M%S)" --number 01 \
+    revoked.crl "$serial,$(date -u +%Y%m%d%H%M%S),keyCompromise"
+"$pkinova" show crl revoked.crl
+openssl crl -in revoked.crl -CAfile alice-ca.crt -noout
+if openssl verify -auth_level 0 -crl_check -CAfile alice-ca.crt -CRLfile revoked.crl leaf.crt; then
+    exit 1
+fi
+echo "openssl refuses the leaf: it is on the list"
