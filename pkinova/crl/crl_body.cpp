@@ -206,6 +206,52 @@ u32 Scan_Options_CRL_TBS_CERT_LIST(const ASN1_SEQUENCE* first, CRL_TBS_CERT_LIST
     return 0;
 }
 
+namespace {
+
+// One element of the body in its fixed place: whether the scan flagged it
+// (null: always there), the tag it must have (0: either time type), and how
+// it is decoded.
+struct DecodeStep {
+    u8 CRL_TBS_CERT_LIST::*flag;
+    u8 tag;
+    u32 err_no;
+    const char* name;
+    u32 (*decode)(const DATA_BUFFER& element, CRL_TBS_CERT_LIST* body);
+};
+
+constexpr DecodeStep kDecodeSteps[] = {
+    {&CRL_TBS_CERT_LIST::versionPresent, kTagInteger, 3, "Der_Decode_CRL_Version",
+     [](const DATA_BUFFER& e, CRL_TBS_CERT_LIST* b) {
+         return Der_Decode_CRL_Version(e.length, e.data, &b->version);
+     }},
+    {nullptr, kTagSequence, 4, "Der_Decode_X509_Alg_Id",
+     [](const DATA_BUFFER& e, CRL_TBS_CERT_LIST* b) {
+         return Der_Decode_X509_Alg_Id(e.length, e.data, &b->signature);
+     }},
+    {nullptr, kTagSequence, 5, "Der_Decode_X500_Name",
+     [](const DATA_BUFFER& e, CRL_TBS_CERT_LIST* b) {
+         return Der_Decode_X500_Name(e.length, e.data, &b->issuer);
+     }},
+    {nullptr, 0, 6, "Der_Decode_X509_TIME",
+     [](const DATA_BUFFER& e, CRL_TBS_CERT_LIST* b) {
+         return Der_Decode_X509_TIME(&e, &b->thisUpdate);
+     }},
+    {&CRL_TBS_CERT_LIST::nextUpdatePresent, 0, 7, "Der_Decode_X509_TIME",
+     [](const DATA_BUFFER& e, CRL_TBS_CERT_LIST* b) {
+         return Der_Decode_X509_TIME(&e, &b->nextUpdate);
+     }},
+    {&CRL_TBS_CERT_LIST::revokedPresent, kTagSequence, 8, "copy_DATA_BUFFER",
+     [](const DATA_BUFFER& e, CRL_TBS_CERT_LIST* b) {
+         return copy_into(e, &b->revokedCertificates);
+     }},
+    {&CRL_TBS_CERT_LIST::extensionsPresent, kTagExtensions, 9, "copy_DATA_BUFFER",
+     [](const DATA_BUFFER& e, CRL_TBS_CERT_LIST* b) { return copy_into(e, &b->crlExtensions); }},
+};
+
+bool tag_fits(u8 wanted, u8 tag) { return wanted == 0 ? is_time(tag) : tag == wanted; }
+
+}  // namespace
+
 u32 Der_Decode_CRL_TBS_CERT_LIST(u32 length, const u8* encoding, CRL_TBS_CERT_LIST* body) {
     Clear_Err();
     ini_CRL_TBS_CERT_LIST(body);
@@ -214,74 +260,22 @@ u32 Der_Decode_CRL_TBS_CERT_LIST(u32 length, const u8* encoding, CRL_TBS_CERT_LI
         return fail(907, 1, "ASN1_Decode_Sequence");
     if (Scan_Options_CRL_TBS_CERT_LIST(elements.head(), body) != 0)
         return fail(907, 2, "Scan_Options_CRL_TBS_CERT_LIST");
-
-    // The elements in their fixed order; each flagged one must be there with
-    // the tag the scan saw for it.
+    // The elements in their fixed order; each flagged one must stand in its
+    // place with the tag the scan saw for it.
     const ASN1_SEQUENCE* at = elements.head();
-    const auto next = [&](bool wanted, u8 tag) -> const DATA_BUFFER* {
-        if (!at) return nullptr;
-        const DATA_BUFFER* element = &at->element;
-        if (wanted && tag != 0 && element->data[0] != tag) return nullptr;
+    for (const DecodeStep& step : kDecodeSteps) {
+        if (step.flag && !(body->*step.flag)) continue;
+        if (!at || !tag_fits(step.tag, at->element.data[0])) {
+            free_CRL_TBS_CERT_LIST(body);
+            return fail(907, 10, "encode error");
+        }
+        if (step.decode(at->element, body) != 0) {
+            free_CRL_TBS_CERT_LIST(body);
+            return fail(907, step.err_no, step.name);
+        }
         at = at->next;
-        return element;
-    };
-    u32 err_no = 0;
-    const char* step = "encode error";
-    const DATA_BUFFER* e = nullptr;
-    if (body->versionPresent) {
-        e = next(true, kTagInteger);
-        if (!e) {
-            err_no = 10;
-        } else if (Der_Decode_CRL_Version(e->length, e->data, &body->version) != 0) {
-            err_no = 3, step = "Der_Decode_CRL_Version";
-        }
     }
-    if (err_no == 0) {
-        e = next(true, kTagSequence);
-        if (!e) {
-            err_no = 10;
-        } else if (Der_Decode_X509_Alg_Id(e->length, e->data, &body->signature) != 0) {
-            err_no = 4, step = "Der_Decode_X509_Alg_Id";
-        }
-    }
-    if (err_no == 0) {
-        e = next(true, kTagSequence);
-        if (!e) {
-            err_no = 10;
-        } else if (Der_Decode_X500_Name(e->length, e->data, &body->issuer) != 0) {
-            err_no = 5, step = "Der_Decode_X500_Name";
-        }
-    }
-    for (int i = 0; i < 2 && err_no == 0; ++i) {
-        const bool present = i == 0 || body->nextUpdatePresent;
-        if (!present) break;
-        X509_TIME* time = i == 0 ? &body->thisUpdate : &body->nextUpdate;
-        e = next(true, 0);
-        if (!e) {
-            err_no = 10;
-        } else if (Der_Decode_X509_TIME(e, time) != 0) {
-            err_no = 6 + i, step = "Der_Decode_X509_TIME";
-        }
-    }
-    if (err_no == 0 && body->revokedPresent) {
-        e = next(true, kTagSequence);
-        if (!e) {
-            err_no = 10;
-        } else if (copy_into(*e, &body->revokedCertificates) != 0) {
-            err_no = 8, step = "copy_DATA_BUFFER";
-        }
-    }
-    if (err_no == 0 && body->extensionsPresent) {
-        e = next(true, kTagExtensions);
-        if (!e) {
-            err_no = 10;
-        } else if (copy_into(*e, &body->crlExtensions) != 0) {
-            err_no = 9, step = "copy_DATA_BUFFER";
-        }
-    }
-    if (err_no == 0) return 0;
-    free_CRL_TBS_CERT_LIST(body);
-    return fail(907, err_no, step);
+    return 0;
 }
 
 u32 l2u_CRL_TBS_CERT_LIST(const CRL_TBS_CERT_LIST* body, USER_crlTbsCertList_INFO* user) {
