@@ -82,7 +82,11 @@ serial=$(openssl x509 -in leaf.crt -noout -serial | cut -d= -f2)
 "$pkinova" crl --issuer '/C=CN/O=Quorvane/CN=Demo CA' --key ./alice.key \
     --next-update "$(date -u -d '+30 days' +%Y%m%d%H%M%S)" --number 01 \
     revoked.crl "$serial,$(date -u +%Y%m%d%H%M%S),keyCompromise"
-"$pkinova" show crl revoked.crl
+if "$pkinova" show --help >/dev/null 2>&1; then
+    "$pkinova" show crl revoked.crl
+else
+    openssl crl -in revoked.crl -noout -text  # a build without the show command
+fi
 openssl crl -in revoked.crl -CAfile alice-ca.crt -noout
 if openssl verify -auth_level 0 -crl_check -CAfile alice-ca.crt -CRLfile revoked.crl leaf.crt; then
     exit 1
