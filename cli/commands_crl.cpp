@@ -284,10 +284,11 @@ std::string printed_name(char texts[kNameFields][256], bool slashes) {
     for (const int i : kOrder) {
         if (texts[i][0] == '\0') continue;
         if (slashes) {
-            out += "/" + std::string(kNameKeys[i]) + "=" + texts[i];
+            out.append("/").append(kNameKeys[i]).append("=");
         } else {
-            out += (out.empty() ? "" : ", ") + std::string(kNameKeys[i]) + " = " + texts[i];
+            out.append(out.empty() ? "" : ", ").append(kNameKeys[i]).append(" = ");
         }
+        out.append(texts[i]);
     }
     return out;
 }
@@ -366,7 +367,7 @@ int show_crl(const std::string& path) {
                        ((critical & PKINOVA_CRL_REASON) ? "critical" : "") + "\n";
             std::string names;
             for (const Reason& r : kReasons) {
-                if (reason & r.bit) names += (names.empty() ? "" : ", ") + std::string(r.printed);
+                if (reason & r.bit) names.append(names.empty() ? "" : ", ").append(r.printed);
             }
             revoked += "                " + (names.empty() ? std::string("(none)") : names) + "\n";
         }
