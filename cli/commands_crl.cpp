@@ -113,8 +113,8 @@ struct Entry {
 };
 
 // SERIAL DATE [REASON|-] [INVALIDITY], fields split by commas or blanks.
-std::optional<Entry> parse_entry(const std::string& spec, std::string* problem) {
-    std::string text = spec;
+std::optional<Entry> parse_entry(const std::string& entryText, std::string* problem) {
+    std::string text = entryText;
     for (char& c : text) {
         if (c == ',') c = ' ';
     }
@@ -124,12 +124,12 @@ std::optional<Entry> parse_entry(const std::string& spec, std::string* problem) 
     Entry entry;
     const auto bytes = parse_hex(serial);
     if (!bytes || bytes->size() > 128) {
-        *problem = "bad serial in '" + spec + "' (1 to 128 bytes of hex)";
+        *problem = "bad serial in '" + entryText + "' (1 to 128 bytes of hex)";
         return std::nullopt;
     }
     entry.serial = *bytes;
     if (!is_time(date)) {
-        *problem = "bad revocation date in '" + spec + "' (YYYYMMDDHHMMSS)";
+        *problem = "bad revocation date in '" + entryText + "' (YYYYMMDDHHMMSS)";
         return std::nullopt;
     }
     entry.date = date;
@@ -143,12 +143,12 @@ std::optional<Entry> parse_entry(const std::string& spec, std::string* problem) 
         }
     }
     if (!invalidity.empty() && !is_time(invalidity)) {
-        *problem = "bad invalidity date in '" + spec + "' (YYYYMMDDHHMMSS)";
+        *problem = "bad invalidity date in '" + entryText + "' (YYYYMMDDHHMMSS)";
         return std::nullopt;
     }
     entry.invalidity = invalidity;
     if (!extra.empty()) {
-        *problem = "too many fields in '" + spec + "'";
+        *problem = "too many fields in '" + entryText + "'";
         return std::nullopt;
     }
     return entry;
@@ -180,7 +180,7 @@ int run_crl(const Arguments& args) {
     const std::uint16_t algorithm = alg == "md2" ? 1 : alg == "md5" ? 2 : alg == "sha1" ? 3 : 0;
     if (algorithm == 0) return usage_error(command, "--alg is md2, md5 or sha1");
 
-    std::vector<std::string> specs(args.operands().begin() + 1, args.operands().end());
+    std::vector<std::string> entryTexts(args.operands().begin() + 1, args.operands().end());
     if (const auto file = args.option("--entries")) {
         std::ifstream in(*file);
         if (!in) {
@@ -190,13 +190,13 @@ int run_crl(const Arguments& args) {
         for (std::string line; std::getline(in, line);) {
             const std::size_t hash = line.find('#');
             if (hash != std::string::npos) line.resize(hash);
-            if (line.find_first_not_of(" \t\r") != std::string::npos) specs.push_back(line);
+            if (line.find_first_not_of(" \t\r") != std::string::npos) entryTexts.push_back(line);
         }
     }
     std::vector<Entry> entries;
-    for (const std::string& spec : specs) {
+    for (const std::string& entryText : entryTexts) {
         std::string problem;
-        const auto entry = parse_entry(spec, &problem);
+        const auto entry = parse_entry(entryText, &problem);
         if (!entry) return usage_error(command, problem);
         entries.push_back(*entry);
     }
