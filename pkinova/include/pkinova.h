@@ -103,9 +103,9 @@ PKINOVA_API uint32_t Crypt_Int2Char(const uint8_t* bytes, int32_t length, char* 
 
 /* ---- Digests ------------------------------------------------------------ */
 
-/* Algorithm codes: 1 or 7 MD2, 2 or 5 MD5, 3 or 6 SHA-1; any other code
-   returns 1 and leaves the outputs untouched. Neither function touches the
-   error stack. */
+/* Algorithm codes: 1 or 7 MD2, 2 or 5 MD5, 3 or 6 SHA-1; any other code,
+   or a digest the platform cannot compute, returns 1 and leaves the outputs
+   untouched. Neither function touches the error stack. */
 
 /* digest needs 16 bytes (MD2, MD5) or 20 bytes (SHA-1). */
 PKINOVA_API uint32_t Crypt_Gen_Hash(int32_t algorithm, const uint8_t* data, uint32_t length,
@@ -166,8 +166,9 @@ PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey(int32_t algorithm, const uint
                                                    uint32_t dataLength, uint8_t* signature,
                                                    uint32_t* signatureLength);
 
-/* 0 valid; 1 not a type-1 block under the key, or the key does not decode;
-   2 the block holds another encoded hash; 3 unknown algorithm code. */
+/* 0 valid; 1 not a type-1 block under the key, the key does not decode, or
+   the digest could not be computed; 2 the block holds another encoded hash;
+   3 unknown algorithm code. */
 PKINOVA_API uint32_t Crypt_Ver_Signature(int32_t algorithm, const uint8_t* publicDer,
                                          uint32_t publicDerLength, const uint8_t* data,
                                          uint32_t dataLength, const uint8_t* signature,
