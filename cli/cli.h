@@ -60,6 +60,10 @@ std::span<const Command> frame_commands();
 std::span<const Command> crypto_commands();
 std::span<const Command> cert_commands();
 std::span<const Command> show_commands();
+std::span<const Command> crl_commands();
+
+// `show crl FILE`: prints a revocation list (DER or PEM) like `openssl crl -text`.
+int show_crl(const std::string& path);
 
 // Prints the command's usage line to stderr and yields kExitUsage.
 int usage_error(const Command& command, std::string_view problem);
