@@ -119,7 +119,7 @@ TEST_F(CertCommands, UsageErrors) {
         "cert --subject /CN=A --alg sha256 ca.pub ./ca.key x.pem",
         "cert --subject /CN=A --not-before 2025 ca.pub ./ca.key x.pem",
         "cert --subject /CN=A ca.pub keypair.db1 x.pem",
-        "show crl ca.pem",
+        "show nonsense ca.pem",
         "bundle a b c",
     };
     for (const char* args : cases) {

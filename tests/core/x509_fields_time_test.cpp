@@ -2,6 +2,7 @@
 // fourteen-character time text with its 2050 rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,8 +27,10 @@ X509_TIME make_time(u8 type, const char* text) {
 }
 
 Bytes der_of_text(u8 tag, const std::string& text) {
-    Bytes der{tag, static_cast<u8>(text.size())};
-    der.insert(der.end(), text.begin(), text.end());
+    Bytes der(2 + text.size());
+    der[0] = tag;
+    der[1] = static_cast<u8>(text.size());
+    std::copy(text.begin(), text.end(), der.begin() + 2);
     return der;
 }
 
@@ -172,9 +175,10 @@ const std::string kUtc2001 = "010402120000Z";
 const std::string kGen2050 = "20500101000000Z";
 
 Bytes validity_der(const Bytes& first, const Bytes& second) {
-    Bytes der{0x30, static_cast<u8>(first.size() + second.size())};
-    der.insert(der.end(), first.begin(), first.end());
-    der.insert(der.end(), second.begin(), second.end());
+    Bytes der(2 + first.size() + second.size());
+    der[0] = 0x30;
+    der[1] = static_cast<u8>(first.size() + second.size());
+    std::copy(second.begin(), second.end(), std::copy(first.begin(), first.end(), der.begin() + 2));
     return der;
 }
 
