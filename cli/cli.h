@@ -50,6 +50,13 @@ struct Command {
 
 std::span<const Command> frame_commands();
 std::span<const Command> crypto_commands();
+std::span<const Command> request_commands();
+
+// Handlers of `pkinova show req FILE` and `pkinova show spkac FILE`: print
+// the subject and key of a PKCS #10 request (PEM or DER), or the challenge
+// and key of a Netscape SPKAC (openssl's "SPKAC=" line, Base64 or DER).
+int show_req(const std::string& path);
+int show_spkac(const std::string& path);
 
 // Prints the command's usage line to stderr and yields kExitUsage.
 int usage_error(const Command& command, std::string_view problem);
