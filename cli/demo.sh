@@ -69,3 +69,19 @@ cmp ca.der ca-opened.der && echo "opened: identical to the original"
 head -c 128 ca.env > key-block.bin
 echo "openssl opens the key block too: a $(openssl pkeyutl -decrypt -keyform DER -inkey alice.key \
     -in key-block.bin | wc -c)-byte session key"
+
+step "certificate request: made for alice's key file, checked and printed by openssl, read back by pkinova"
+"$pkinova" req --subject "/C=CN/O=Quorvane/OU=Sales/CN=Alice" ./alice.key alice.req
+head -1 alice.req
+openssl req -in alice.req -verify -noout
+openssl req -in alice.req -noout -subject
+"$pkinova" show req alice.req
+"$pkinova" req --der --challenge secret123 --subject "/C=CN/O=Quorvane/CN=Alice" ./alice.key \
+    alice-challenge.req
+openssl req -inform DER -in alice-challenge.req -verify -noout
+openssl req -inform DER -in alice-challenge.req -noout -text | grep -A1 'Attributes:'
+
+step "Netscape SPKAC: made by openssl with a challenge, read by pkinova"
+openssl spkac -key alice.pem -challenge abc -out alice.spkac
+cut -c1-60 alice.spkac
+"$pkinova" show spkac alice.spkac
