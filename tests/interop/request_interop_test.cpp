@@ -98,7 +98,8 @@ TEST_F(RequestInterop, OpensslVerifiesLibraryRequests) {
     EXPECT_NE(text.output.find("Public-Key: (1024 bit)"), std::string::npos) << text.output;
     EXPECT_NE(text.output.find("Signature Algorithm: md5WithRSAEncryption"), std::string::npos)
         << text.output;
-    EXPECT_NE(text.output.find("Attributes:\n            (none)"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("Attributes:\n            (none)"), std::string::npos)
+        << text.output;
 
     // The key in the request is the key it was made for.
     ASSERT_EQ(openssl("req -inform DER -in r.der -noout -pubkey -out theirs.pem").status, 0);
