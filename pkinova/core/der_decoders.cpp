@@ -241,3 +241,12 @@ u32 ASN1_Decode_Explicit_Tag(u32 length, const u8* in, DATA_BUFFER* out, u8* tag
 u32 ASN1_Decode_Explicit_Tag_P(const DATA_BUFFER* in, DATA_BUFFER* out, u8* tagNumber) {
     return decode_explicit(223, in->length, in->data, out, tagNumber);
 }
+
+u32 Open_Value_Encoding(u32 func_no, u8 tag, u32 length, const u8* in,
+                        std::span<const u8>* content) {
+    Content found{};
+    if (open_primitive(func_no, tag, "tag type", kValueLengthErrors, length, in, &found) != 0)
+        return 1;
+    *content = {found.data, found.length};
+    return 0;
+}

@@ -7,6 +7,8 @@
 // return points into the input.
 #pragma once
 
+#include <span>
+
 #include "core/data_buffer.h"
 #include "core/types.h"
 
@@ -97,3 +99,10 @@ u32 ASN1_Decode_Sequence(u32 length, const u8* in, ASN1_SEQUENCE** out);
 u32 ASN1_Decode_Set(u32 length, const u8* in, ASN1_SET** out);
 u32 ASN1_Decode_Explicit_Tag(u32 length, const u8* in, DATA_BUFFER* out, u8* tagNumber);
 u32 ASN1_Decode_Explicit_Tag_P(const DATA_BUFFER* in, DATA_BUFFER* out, u8* tagNumber);
+
+// The header checks every value decoder makes, for decoders of further string
+// types: at least two octets (failure 1), the tag (2), the length field (3 to
+// 5). Pushes (func_no, n, text) like them; does not clear the error stack.
+// On success, content points at the content octets inside the input.
+u32 Open_Value_Encoding(u32 func_no, u8 tag, u32 length, const u8* in,
+                        std::span<const u8>* content);

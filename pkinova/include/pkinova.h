@@ -80,6 +80,27 @@ PKINOVA_API uint32_t DER2PEM_data_format(const uint8_t* der, uint32_t derLength,
 PKINOVA_API uint32_t PEM2DER_data_format(const char* pem, uint32_t pemLength, uint8_t* der,
                                          uint32_t* derLength);
 
+/* ---- Character tables and decimal text ---------------------------------- */
+
+/* Makes table the conversion table for BMPString values in names: 65536
+   entries of two octets (131072 bytes), indexed by code unit, each holding a
+   double-byte character code. The library keeps the pointer only; the caller
+   keeps the block alive while it decodes. Null leaves the library without a
+   table. Returns the pointer value it was given. */
+PKINOVA_API uintptr_t Crypt_GetBMPTable(const uint8_t* table);
+
+/* The decimal text as unsigned big-endian bytes without leading zero bytes
+   ("0" gives one byte 00, the empty text length 0). bytes needs 54 bytes.
+   1 with nothing written for more than 128 characters or a character other
+   than the digits 0 to 9; else 0. */
+PKINOVA_API uint32_t Crypt_Char2Int(const char* decimal, uint8_t* bytes, uint32_t* length);
+
+/* The unsigned big-endian bytes as decimal text without leading zeros,
+   NUL-terminated; zero gives the empty text. decimal needs 129 bytes. 1 with
+   nothing written for a length outside 0 to 128 or a value of more than 128
+   digits; else 0. */
+PKINOVA_API uint32_t Crypt_Int2Char(const uint8_t* bytes, int32_t length, char* decimal);
+
 /* ---- Certificate requests ---------------------------------------------- */
 
 /* Room for a PKCS #10 request written by Crypt_Encode_Pkcs10; a longer one
