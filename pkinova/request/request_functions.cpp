@@ -32,6 +32,14 @@ bool copy_text(char* field, u32 size, const char* text) {
     return true;
 }
 
+// Copies the text of a field of `size` bytes, at most size - 1 characters,
+// and puts a NUL behind it.
+void copy_field(char* out, const char* field, u32 size) {
+    const std::size_t length = strnlen(field, size - 1);
+    std::memcpy(out, field, length);
+    out[length] = '\0';
+}
+
 // Refusals of arguments that do not fit the request's fields. They stand
 // where the signed encoder would have failed, so the stack is cleared first.
 u32 refuse(u32 err_no, const char* text) {
@@ -127,11 +135,8 @@ extern "C" PKINOVA_API uint32_t Crypt_Decode_Pkcs10(
         return 1;
     }
     *version = body->version;
-    // The conversion leaves every field NUL-terminated within its 256 bytes.
-    for (u32 i = 0; i < kNameFieldCount; ++i) {
-        const char* field = body->subject.fields[i];
-        std::memcpy(names[i], field, strnlen(field, kNameFieldSize - 1) + 1);
-    }
+    for (u32 i = 0; i < kNameFieldCount; ++i)
+        copy_field(names[i], body->subject.fields[i], kNameFieldSize);
     const USER_X509_PUBLIC_KEY& key = body->subjectPublicKeyInfo;
     if (key.publicKeyLength != 0) std::memcpy(publicKey, key.publicKey, key.publicKeyLength);
     *publicKeyLength = key.publicKeyLength;
@@ -154,6 +159,6 @@ extern "C" PKINOVA_API uint32_t Crypt_Decode_NetscapeCertReq(const uint8_t* requ
     const USER_X509_PUBLIC_KEY& key = body->subjectPublicKeyInfo;
     *publicKeyLength = key.publicKeyLength;
     if (key.publicKeyLength != 0) std::memcpy(publicKey, key.publicKey, key.publicKeyLength);
-    std::memcpy(challenge, body->challenge, strnlen(body->challenge, kChallengeSize - 1) + 1);
+    copy_field(challenge, body->challenge, kChallengeSize);
     return 0;
 }
