@@ -108,6 +108,7 @@ TEST_F(NetscapeDecode, RefusedFormsWriteNothing) {
         {"signature of 513 octets",
          request(body_with("abc"), kMd5WithRsa, 513),
          {entry(704, 7, "signature too long")}},
+        {"no input", Bytes{}, {entry(704, 2, "Der_Decode_COMMON_SIGNED_PACKET")}},
         {"not a signed envelope", hex("3000"), {entry(704, 2, "Der_Decode_COMMON_SIGNED_PACKET")}},
     };
     for (const Row& row : rows) {

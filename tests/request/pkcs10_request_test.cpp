@@ -298,6 +298,7 @@ TEST_F(Pkcs10Decode, RefusedForms) {
          signed_envelope(body({hex("020100"), name_, spki(key_), hex("A000")}), kMd5WithRsa,
                          key_octets(513)),
          {entry(614, 7, "signature too long")}},
+        {"no input", Bytes{}, {entry(614, 2, "Der_Decode_COMMON_SIGNED_PACKET")}},
         {"not a signed envelope",
          hex("0401FF"),
          {entry(614, 2, "Der_Decode_COMMON_SIGNED_PACKET")}},
