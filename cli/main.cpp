@@ -8,7 +8,8 @@
 namespace {
 
 const cli::Command* find_command(std::string_view name) {
-    for (auto table : {cli::frame_commands(), cli::crypto_commands(), cli::request_commands()}) {
+    for (auto table : {cli::frame_commands(), cli::crypto_commands(), cli::cert_commands(),
+                       cli::show_commands(), cli::request_commands()}) {
         for (const cli::Command& command : table) {
             if (command.name == name) return &command;
         }
@@ -20,7 +21,8 @@ void print_command_list(std::FILE* to) {
     std::fprintf(to,
                  "usage: pkinova COMMAND [OPTIONS] OPERANDS...\n"
                  "       pkinova COMMAND --help\n\ncommands:\n");
-    for (auto table : {cli::frame_commands(), cli::crypto_commands(), cli::request_commands()}) {
+    for (auto table : {cli::frame_commands(), cli::crypto_commands(), cli::cert_commands(),
+                       cli::show_commands(), cli::request_commands()}) {
         for (const cli::Command& command : table) {
             std::fprintf(to, "  %-10.*s %.*s\n", static_cast<int>(command.name.size()),
                          command.name.data(), static_cast<int>(command.description.size()),

@@ -6,22 +6,24 @@
 
 namespace {
 
-// EVP_Digest fails only when the library cannot allocate its context; the
-// digest functions have no failure result, so that case leaves zeros behind
-// rather than stale bytes.
-void evp_digest(const EVP_MD* md, const u8* data, u32 length, u8* out, u32 out_length) {
+bool fail_for_testing = false;
+
+// EVP_Digest fails when the library cannot allocate or initialise its
+// context; out is written only on success.
+bool evp_digest(const EVP_MD* md, const u8* data, u32 length, u8* out) {
     static const u8 empty = 0;
-    if (EVP_Digest(length != 0 ? data : &empty, length, out, nullptr, md, nullptr) != 1) {
-        for (u32 i = 0; i < out_length; ++i) out[i] = 0;
-    }
+    if (fail_for_testing) md = nullptr;
+    return EVP_Digest(length != 0 ? data : &empty, length, out, nullptr, md, nullptr) == 1;
 }
 
 }  // namespace
 
-void md5_digest(const u8* data, u32 length, u8 out[kMd5Length]) {
-    evp_digest(EVP_md5(), data, length, out, kMd5Length);
+void digests_fail_for_testing(bool fail) { fail_for_testing = fail; }
+
+bool md5_digest(const u8* data, u32 length, u8 out[kMd5Length]) {
+    return evp_digest(EVP_md5(), data, length, out);
 }
 
-void sha1_digest(const u8* data, u32 length, u8 out[kSha1Length]) {
-    evp_digest(EVP_sha1(), data, length, out, kSha1Length);
+bool sha1_digest(const u8* data, u32 length, u8 out[kSha1Length]) {
+    return evp_digest(EVP_sha1(), data, length, out);
 }

@@ -4,7 +4,10 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <cstring>
+
 #include "crypto/digests.h"
+#include "crypto/secure_wipe.h"
 
 namespace {
 
@@ -18,8 +21,14 @@ struct CngHash {
     }
 };
 
-bool cng_run(LPCWSTR algorithm_id, const u8* data, u32 length, u8* out, u32 out_length) {
+bool fail_for_testing = false;
+
+// Digests into a local buffer and copies it to out only when every provider
+// call succeeded, so a failure leaves out untouched.
+bool cng_digest(LPCWSTR algorithm_id, const u8* data, u32 length, u8* out, u32 out_length) {
     CngHash cng;
+    // The test seam names an algorithm no provider offers.
+    if (fail_for_testing) algorithm_id = L"PKINOVA-NO-SUCH-HASH";
     if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&cng.algorithm, algorithm_id, nullptr, 0)))
         return false;
     if (!BCRYPT_SUCCESS(BCryptCreateHash(cng.algorithm, &cng.hash, nullptr, 0, nullptr, 0, 0)))
@@ -28,23 +37,21 @@ bool cng_run(LPCWSTR algorithm_id, const u8* data, u32 length, u8* out, u32 out_
         !BCRYPT_SUCCESS(BCryptHashData(cng.hash, const_cast<PUCHAR>(data), length, 0))) {
         return false;
     }
-    return BCRYPT_SUCCESS(BCryptFinishHash(cng.hash, out, out_length, 0));
-}
-
-// The digest functions have no failure result; a provider that cannot be
-// used leaves zeros behind rather than stale bytes.
-void cng_digest(LPCWSTR algorithm_id, const u8* data, u32 length, u8* out, u32 out_length) {
-    if (!cng_run(algorithm_id, data, length, out, out_length)) {
-        for (u32 i = 0; i < out_length; ++i) out[i] = 0;
-    }
+    u8 digest[kSha1Length];
+    const bool finished = BCRYPT_SUCCESS(BCryptFinishHash(cng.hash, digest, out_length, 0));
+    if (finished) std::memcpy(out, digest, out_length);
+    secure_wipe(digest, sizeof digest);
+    return finished;
 }
 
 }  // namespace
 
-void md5_digest(const u8* data, u32 length, u8 out[kMd5Length]) {
-    cng_digest(BCRYPT_MD5_ALGORITHM, data, length, out, kMd5Length);
+void digests_fail_for_testing(bool fail) { fail_for_testing = fail; }
+
+bool md5_digest(const u8* data, u32 length, u8 out[kMd5Length]) {
+    return cng_digest(BCRYPT_MD5_ALGORITHM, data, length, out, kMd5Length);
 }
 
-void sha1_digest(const u8* data, u32 length, u8 out[kSha1Length]) {
-    cng_digest(BCRYPT_SHA1_ALGORITHM, data, length, out, kSha1Length);
+bool sha1_digest(const u8* data, u32 length, u8 out[kSha1Length]) {
+    return cng_digest(BCRYPT_SHA1_ALGORITHM, data, length, out, kSha1Length);
 }

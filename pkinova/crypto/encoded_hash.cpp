@@ -2,7 +2,8 @@
 // a PKCS #1 DigestInfo ready to be signed. Algorithm codes 1 to 3 are the
 // signature algorithm codes (MD2, MD5, SHA-1 with RSA), so a caller can pass
 // those straight through; 5 to 7 select the same digests under codes of their
-// own. Neither function touches the error stack.
+// own. Neither function touches the error stack. A digest that the platform
+// cannot compute fails the call like an unknown code, with outputs untouched.
 #include <array>
 #include <cstring>
 #include <optional>
@@ -14,7 +15,7 @@
 
 namespace {
 
-using DigestFn = void (*)(const u8*, u32, u8*);
+using DigestFn = bool (*)(const u8*, u32, u8*);
 
 // DER of DigestInfo up to the digest's own bytes: SEQUENCE { SEQUENCE { OID,
 // NULL }, OCTET STRING header }. These are the encodings PKCS #1 gives.
@@ -62,14 +63,23 @@ bool arguments_usable(const u8* data, u32 length, const u8* out, const u32* out_
 
 }  // namespace
 
+bool digest_code_supported(i32 algorithm) { return digest_for(algorithm).has_value(); }
+
 extern "C" PKINOVA_API uint32_t Crypt_Gen_Hash(int32_t algorithm, const uint8_t* data,
                                                uint32_t length, uint8_t* digest,
                                                uint32_t* digest_length) {
     const auto kind = digest_for(algorithm);
     if (!kind || !arguments_usable(data, length, digest, digest_length)) return 1;
-    kind->digest(data, length, digest);
-    *digest_length = kind->length;
-    return 0;
+    // Digested locally first, so that a failing digest leaves the caller's
+    // buffer as it was.
+    std::array<u8, kSha1Length> local;
+    const bool digested = kind->digest(data, length, local.data());
+    if (digested) {
+        std::memcpy(digest, local.data(), kind->length);
+        *digest_length = kind->length;
+    }
+    secure_wipe(local.data(), local.size());
+    return digested ? 0 : 1;
 }
 
 extern "C" PKINOVA_API uint32_t Crypt_Gen_Encoded_Hash(int32_t algorithm, const uint8_t* data,
@@ -78,7 +88,10 @@ extern "C" PKINOVA_API uint32_t Crypt_Gen_Encoded_Hash(int32_t algorithm, const 
     const auto kind = digest_for(algorithm);
     if (!kind || !arguments_usable(data, length, encoded, encoded_length)) return 1;
     std::array<u8, kSha1Length> digest;
-    kind->digest(data, length, digest.data());
+    if (!kind->digest(data, length, digest.data())) {
+        secure_wipe(digest.data(), digest.size());
+        return 1;
+    }
     std::memcpy(encoded, kind->prefix, kind->prefix_length);
     std::memcpy(encoded + kind->prefix_length, digest.data(), kind->length);
     *encoded_length = kind->prefix_length + kind->length;

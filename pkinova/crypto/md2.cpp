@@ -66,7 +66,7 @@ struct Md2State {
 
 }  // namespace
 
-void md2_digest(const u8* data, u32 length, u8 out[kMd2Length]) {
+bool md2_digest(const u8* data, u32 length, u8 out[kMd2Length]) {
     Md2State state;
     const u32 whole = length - length % kBlock;
     for (u32 offset = 0; offset < whole; offset += kBlock) state.absorb(data + offset, true);
@@ -83,4 +83,5 @@ void md2_digest(const u8* data, u32 length, u8 out[kMd2Length]) {
     // The checksum block goes in last; absorbing it leaves the checksum itself alone.
     state.absorb(state.checksum.data(), false);
     std::memcpy(out, state.x.data(), kMd2Length);
+    return true;
 }

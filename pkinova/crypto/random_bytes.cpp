@@ -1,6 +1,10 @@
 #include "crypto/random_bytes.h"
 
+#include <cstring>
+
 #include "crypto/random_pool.h"
+#include "crypto/rsa_key.h"
+#include "crypto/secure_wipe.h"
 #include "pkinova.h"
 
 u32 Random_Bytes(u8* output, u32 length) {
@@ -9,7 +13,12 @@ u32 Random_Bytes(u8* output, u32 length) {
     RANDOM_POOL* pool = process_random_pool();
     Random_Pool_Seed(pool);
     if (output == nullptr || length == 0 || length > kRandomBytesMax) return 1;
-    return Random_Pool_Generate(pool, output, length) == 0 ? 0 : 1;
+    // Drawn locally first: a draw that fails midway leaves output untouched.
+    u8 drawn[kRandomBytesMax];
+    const bool ok = Random_Pool_Generate(pool, drawn, length) == kRsaOk;
+    if (ok) std::memcpy(output, drawn, length);
+    secure_wipe(drawn, sizeof drawn);
+    return ok ? 0 : 1;
 }
 
 extern "C" PKINOVA_API uint32_t Crypt_Gen_RandomBytes(uint8_t* output, uint32_t length) {

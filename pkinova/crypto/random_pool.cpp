@@ -38,9 +38,11 @@ void Random_Pool_Init(RANDOM_POOL* pool) {
 
 void Random_Pool_Update(RANDOM_POOL* pool, const u8* block, u32 length) {
     u8 digest[kMd5Length];
-    md5_digest(block, length, digest);
-    add_big_endian(pool->state, digest);
-    pool->seedNeeded -= std::min(pool->seedNeeded, length);
+    // A block that cannot be digested adds nothing and counts for no seed.
+    if (md5_digest(block, length, digest)) {
+        add_big_endian(pool->state, digest);
+        pool->seedNeeded -= std::min(pool->seedNeeded, length);
+    }
     secure_wipe(digest, sizeof digest);
 }
 
@@ -54,7 +56,12 @@ u32 Random_Pool_Generate(RANDOM_POOL* pool, u8* output, u32 length) {
                     pool->outputLeft);
         output += pool->outputLeft;
         length -= pool->outputLeft;
-        md5_digest(pool->state, kRandomPoolBlockBytes, pool->outputBlock);
+        if (!md5_digest(pool->state, kRandomPoolBlockBytes, pool->outputBlock)) {
+            // The old block has been handed out already; rather than repeat
+            // it, the pool drops back to unseeded until it is seeded again.
+            Random_Pool_Init(pool);
+            return kRsaNeedRandomError;
+        }
         pool->outputLeft = kRandomPoolBlockBytes;
         increment_big_endian(pool->state);
     }

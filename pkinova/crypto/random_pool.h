@@ -22,11 +22,14 @@ struct RANDOM_POOL {
 void Random_Pool_Init(RANDOM_POOL* pool);
 
 // Adds the MD5 digest of the block to the state and counts the block's
-// length against seedNeeded (stopping at 0).
+// length against seedNeeded (stopping at 0). A block whose digest fails
+// changes nothing, so a pool seeded through it stays unseeded.
 void Random_Pool_Update(RANDOM_POOL* pool, const u8* block, u32 length);
 
 // Draws length bytes into output: 0, or kRsaNeedRandomError (1032) with
-// nothing written while the pool still needs seed.
+// nothing written while the pool still needs seed. Should the digest of a
+// new output block fail midway, the pool is initialised again (unseeded)
+// and the draw returns 1032; bytes already copied to output stay there.
 u32 Random_Pool_Generate(RANDOM_POOL* pool, u8* output, u32 length);
 
 // Initialises the pool and feeds it 256 bytes from the operating system's

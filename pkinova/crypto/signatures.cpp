@@ -65,9 +65,11 @@ extern "C" PKINOVA_API uint32_t Crypt_Ver_Signature(int32_t algorithm, const uin
     // A key that does not decode leaves the record all zero, under which no
     // block opens.
     Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &work.publicKey);
+    // A known code whose digest cannot be computed leaves the signature
+    // unchecked: the general failure 1, never a verdict on the signature.
     if (Crypt_Gen_Encoded_Hash(algorithm, data, dataLength, work.encodedHash,
                                &work.encodedLength) != 0) {
-        return kUnknownAlgorithm;
+        return digest_code_supported(algorithm) ? kMalformed : kUnknownAlgorithm;
     }
     if (Pkcs1_Public_Decrypt(work.block, &work.blockLength, signature, signatureLength,
                              &work.publicKey) != kRsaOk) {

@@ -49,12 +49,20 @@ TEST(DerEncode, LengthFieldsTakeTheShortestForm) {
     }
 }
 
-TEST(DerEncode, StringTypesCarryTheirTags) {
+TEST(DerEncode, StringsAndObjectsCarryTheirTags) {
     const Bytes text = {'a', 'b'};
     EXPECT_EQ(encode_with(ASN1_Encode_PrintableString, text), hex("13 02 61 62"));
     EXPECT_EQ(encode_with(ASN1_Encode_IA5String, text), hex("16 02 61 62"));
     EXPECT_EQ(encode_with(ASN1_Encode_UTCTime, text), hex("17 02 61 62"));
     EXPECT_EQ(encode_with(ASN1_Encode_GeneralizedTime, text), hex("18 02 61 62"));
+
+    // The object's content octets go out as they are; its registry number
+    // plays no part.
+    Bytes commonName = hex("55 04 03");
+    const ASN1_OBJECT_ID oid{77, {3, commonName.data()}};
+    ScopedBuffer object;
+    ASSERT_EQ(ASN1_Encode_Object(&oid, object.get()), 0u) << error_stack();
+    EXPECT_EQ(bytes_of_buffer(*object), hex("06 03 55 04 03"));
 }
 
 TEST(DerEncode, EmptyValuesAreRefused) {
@@ -113,6 +121,10 @@ TEST(DerEncode, BooleanListsAndExplicitTags) {
 
     ASSERT_EQ(ASN1_Encode_Explicit_Tag_P(t.get(), 3, tagged.get()), 0u);
     EXPECT_EQ(bytes_of_buffer(*tagged), hex("A3 03 01 01 FF"));
+    const Bytes integer = hex("02 01 05");
+    ScopedBuffer taggedBytes;
+    ASSERT_EQ(ASN1_Encode_Explicit_Tag(3, integer.data(), 1, taggedBytes.get()), 0u);
+    EXPECT_EQ(bytes_of_buffer(*taggedBytes), hex("A1 03 02 01 05"));
 }
 
 // Runs a DATA_BUFFER decoder and yields its value, or the first error line.
@@ -198,6 +210,28 @@ TEST(DerDecode, BooleanStringsAndBits) {
     EXPECT_EQ(text.length, 0u);
     EXPECT_EQ(text.data, nullptr);
     EXPECT_EQ(decode_result(ASN1_Decode_T61String, hex("14 02 E9 41")), "ok");
+
+    // Each text decoder takes its own tag and refuses the next one's.
+    struct TextCase {
+        ByteDecoder decoder;
+        const char* good;
+        const char* otherTag;
+        std::string refusal;
+    };
+    const TextCase textCases[] = {
+        {ASN1_Decode_IA5String, "16 02 61 40", "17 02 61 40", entry(118, 2, "tag type")},
+        {ASN1_Decode_UTCTime, "17 0D 39 39 31 32 33 31 32 33 35 39 35 39 5A",
+         "18 0D 39 39 31 32 33 31 32 33 35 39 35 39 5A", entry(122, 2, "tag type")},
+        {ASN1_Decode_GeneralizedTime, "18 0F 32 30 35 30 30 31 30 31 30 30 30 30 30 30 5A",
+         "16 0F 32 30 35 30 30 31 30 31 30 30 30 30 30 30 5A", entry(124, 2, "tag type")},
+    };
+    for (const TextCase& c : textCases) {
+        Bytes value;
+        ASSERT_EQ(decode_result(c.decoder, hex(c.good), &value), "ok") << c.good;
+        const Bytes good = hex(c.good);
+        EXPECT_EQ(value, Bytes(good.begin() + 2, good.end())) << c.good;
+        EXPECT_EQ(decode_result(c.decoder, hex(c.otherTag)), c.refusal) << c.otherTag;
+    }
 
     struct Case {
         const char* input;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/objects.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -256,9 +257,11 @@ TEST(AlgorithmIdentifier, CallerSideAndInternalFormsConvert) {
 
     auto back = std::make_unique<USER_X509_ALG_ID>();
     *back = {};
+    std::memset(back->parameters, 0xEE, sizeof back->parameters);
     ASSERT_EQ(l2u_signature(&internal, back.get()), 0u);
     EXPECT_EQ(back->algorithm, 3);
-    EXPECT_EQ(back->parametersLength, 2);
+    ASSERT_EQ(back->parametersLength, 2);
+    EXPECT_EQ(Bytes(back->parameters, back->parameters + 2), hex("05 00"));
     free_X509_ALG_ID(&internal);
 
     // Code 3 also reads back from the PKCS #1 identifier sha1WithRSAEncryption.

@@ -102,6 +102,28 @@ TEST(GenHashFunctions, RejectCodesOutsideTableAndLeaveOutputs) {
     }
 }
 
+// A digest the platform cannot compute fails both functions like an unknown
+// code: no digest of zeros, outputs as they were. MD2 is the library's own
+// code and still answers.
+TEST(GenHashFunctions, FailingDigestFailsTheCallAndLeavesOutputs) {
+    const DigestFailureForTesting failing;
+    const std::string message = "abc";
+    for (const i32 code : {2, 3, 5, 6}) {
+        SCOPED_TRACE(code);
+        std::array<u8, 40> out;
+        out.fill(0xA5);
+        u32 length = 77;
+        EXPECT_EQ(Crypt_Gen_Hash(code, bytes(message), 3, out.data(), &length), 1u);
+        EXPECT_EQ(Crypt_Gen_Encoded_Hash(code, bytes(message), 3, out.data(), &length), 1u);
+        EXPECT_EQ(length, 77u);
+        for (const u8 byte : out) ASSERT_EQ(byte, 0xA5);
+    }
+    std::array<u8, 16> md2{};
+    u32 length = 0;
+    ASSERT_EQ(Crypt_Gen_Hash(1, bytes(message), 3, md2.data(), &length), 0u);
+    EXPECT_EQ(to_hex({md2.data(), length}), "da853b0d3f88d99b30283a69e6ded6bb");
+}
+
 TEST(GenHashFunctions, LeaveErrorStackAlone) {
     Clear_Err();
     Push_Err(101, 1, "earlier failure");
@@ -110,7 +132,9 @@ TEST(GenHashFunctions, LeaveErrorStackAlone) {
     Crypt_Gen_Hash(2, bytes("abc"), 3, out.data(), &length);
     Crypt_Gen_Encoded_Hash(3, bytes("abc"), 3, out.data(), &length);
     Crypt_Gen_Hash(4, bytes("abc"), 3, out.data(), &length);
-    EXPECT_EQ(Err_Count(), 1u);
+    char stack[PKINOVA_ERR_BUFFER_SIZE] = "";
+    Crypt_Get_Err(stack);
+    EXPECT_STREQ(stack, "func_no = 101 err_no = 1 err_msg = earlier failure\n");
     Clear_Err();
 }
 

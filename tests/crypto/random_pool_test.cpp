@@ -5,8 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "crypto/digests.h"
 #include "crypto/random_pool.h"
 #include "crypto/rsa_key.h"
+#include "pkinova.h"
 
 namespace {
 
@@ -100,6 +102,47 @@ TEST(RandomPool, SeedingGivesFreshState) {
     RANDOM_POOL* shared = process_random_pool();
     EXPECT_EQ(shared->seedNeeded, 0u);
     EXPECT_EQ(process_random_pool(), shared);
+
+    // Every random-bytes request seeds the shared pool afresh: set to a known
+    // state, the pool would otherwise hand out MD5 of that state.
+    Random_Pool_Init(shared);
+    const std::vector<u8> known(256, 0x42);
+    Random_Pool_Update(shared, known.data(), 256);
+    const std::vector<u8> predictable = md5(shared->state, 16);
+    u8 drawn[16];
+    ASSERT_EQ(Crypt_Gen_RandomBytes(drawn, 16), 0u);
+    EXPECT_NE(std::vector<u8>(drawn, drawn + 16), predictable);
+}
+
+// A digest that fails never feeds the pool or repeats an output block: the
+// pool stays or falls back to unseeded, and random bytes fail untouched.
+TEST(RandomPool, FailingDigestLeavesThePoolUnseeded) {
+    const std::vector<u8> seed(256, 0x42);
+    RANDOM_POOL pool;
+    Random_Pool_Init(&pool);
+    {
+        const DigestFailureForTesting failing;
+        Random_Pool_Update(&pool, seed.data(), 256);
+    }
+    EXPECT_EQ(pool.seedNeeded, 256u);
+    EXPECT_EQ(std::vector<u8>(pool.state, pool.state + 16), std::vector<u8>(16, 0));
+
+    Random_Pool_Update(&pool, seed.data(), 256);
+    u8 out[20];
+    ASSERT_EQ(Random_Pool_Generate(&pool, out, 4), kRsaOk);
+    {
+        const DigestFailureForTesting failing;
+        EXPECT_EQ(Random_Pool_Generate(&pool, out, 20), kRsaNeedRandomError);
+    }
+    EXPECT_EQ(Random_Pool_Generate(&pool, out, 1), kRsaNeedRandomError);
+
+    u8 untouched[16];
+    std::memset(untouched, 0xEE, sizeof untouched);
+    {
+        const DigestFailureForTesting failing;
+        EXPECT_EQ(Crypt_Gen_RandomBytes(untouched, 16), 1u);
+    }
+    EXPECT_EQ(std::vector<u8>(untouched, untouched + 16), std::vector<u8>(16, 0xEE));
 }
 
 }  // namespace

@@ -131,10 +131,12 @@ TEST_F(RsaEngine, EncryptionBlocksInteroperateWithOpenSsl) {
         }
         // Fresh padding every time.
         u8 first[kRsaMaxBlockBytes], second[kRsaMaxBlockBytes];
-        u32 length = 0;
+        u32 firstLength = 0, secondLength = 0;
         const u8 data[4] = {1, 2, 3, 4};
-        Pkcs1_Public_Encrypt(first, &length, data, 4, &pub, &pool);
-        Pkcs1_Public_Encrypt(second, &length, data, 4, &pub, &pool);
+        ASSERT_EQ(Pkcs1_Public_Encrypt(first, &firstLength, data, 4, &pub, &pool), kRsaOk);
+        ASSERT_EQ(Pkcs1_Public_Encrypt(second, &secondLength, data, 4, &pub, &pool), kRsaOk);
+        ASSERT_EQ(firstLength, k);
+        ASSERT_EQ(secondLength, k);
         EXPECT_NE(std::memcmp(first, second, k), 0);
     }
 }
@@ -167,9 +169,11 @@ TEST_F(RsaEngine, MalformedBlocksAreRefused) {
     const RSA_PUBLIC_KEY pub = oracle::public_record(keys_[1].get());
     const RSA_PRIVATE_KEY priv = oracle::private_record(keys_[1].get());
     const u32 k = 128;
-    auto block = [&](u8 type, u32 paddingLength, u8 paddingByte) {
+    // The first byte is 00 in a sound block; 01 still keeps the block below
+    // the modulus, whose top bit is set.
+    auto block = [&](u8 type, u32 paddingLength, u8 paddingByte, u8 first = 0x00) {
         Bytes b(k, 0x33);
-        b[0] = 0x00;
+        b[0] = first;
         b[1] = type;
         for (u32 i = 0; i < paddingLength; ++i) b[2 + i] = paddingByte;
         if (2 + paddingLength < k) b[2 + paddingLength] = 0x00;
@@ -189,21 +193,11 @@ TEST_F(RsaEngine, MalformedBlocksAreRefused) {
         {"seven padding bytes", block(1, 7, 0xFF), kRsaDataError},
         {"byte other than FF in the padding", type1Hole, kRsaDataError},
         {"type 2 where type 1 is due", block(2, 100, 0xFF), kRsaDataError},
-        {"first byte not zero",
-         [&] {
-             Bytes b = block(1, 100, 0xFF);
-             b[0] = 0x01;
-             return b;
-         }(),
-         kRsaDataError},
+        {"first byte not zero", block(1, 100, 0xFF, 0x01), kRsaDataError},
     };
     for (const Case& c : type1Cases) {
         u8 raw[kRsaMaxBlockBytes], out[kRsaMaxBlockBytes];
         u32 rawLength = 0, outLength = 0;
-        if (c.plain[0] != 0) {
-            // Not below n: the raw inverse cannot even be formed.
-            continue;
-        }
         ASSERT_EQ(Rsa_Private_Block(raw, &rawLength, c.plain.data(), k, &priv), kRsaOk);
         EXPECT_EQ(Pkcs1_Public_Decrypt(out, &outLength, raw, rawLength, &pub), c.expected)
             << c.name;
@@ -214,6 +208,7 @@ TEST_F(RsaEngine, MalformedBlocksAreRefused) {
         {"separator in the last byte", block(2, k - 3, 0x77), kRsaDataError},
         {"seven padding bytes", block(2, 7, 0x77), kRsaDataError},
         {"type 1 where type 2 is due", block(1, 20, 0x77), kRsaDataError},
+        {"first byte not zero", block(2, 20, 0x77, 0x01), kRsaDataError},
     };
     for (const Case& c : type2Cases) {
         u8 raw[kRsaMaxBlockBytes], out[kRsaMaxBlockBytes];

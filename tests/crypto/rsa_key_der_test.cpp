@@ -192,12 +192,33 @@ TEST_F(RsaKeyDer, ExportedDecodersCopyWholeFields) {
     EXPECT_EQ(bits, 1024u);
     EXPECT_EQ(std::memcmp(n, expected.modulus, 128), 0);
     EXPECT_EQ(std::memcmp(e, expected.publicExponent, 128), 0);
+    // Every buffer starts out unlike any field, so a field left unwritten
+    // or written to the wrong buffer shows.
+    for (u8* buffer : {n, e, d}) std::memset(buffer, 0xA5, 128);
+    for (u8* buffer : {p, q, dp, dq, qi}) std::memset(buffer, 0xA5, 64);
+    bits = 0;
     ASSERT_EQ(Crypt_Decode_Prikey_Info(privateDer.data(), static_cast<u32>(privateDer.size()),
                                        &bits, n, e, d, p, q, dp, dq, qi),
               0);
-    EXPECT_EQ(std::memcmp(d, expected.privateExponent, 128), 0);
-    EXPECT_EQ(std::memcmp(p, expected.prime1, 64), 0);
-    EXPECT_EQ(std::memcmp(qi, expected.coefficient, 64), 0);
+    EXPECT_EQ(bits, 1024u);
+    const struct {
+        const char* name;
+        const u8* got;
+        const u8* field;
+        std::size_t width;
+    } fields[] = {
+        {"modulus", n, expected.modulus, 128},
+        {"publicExponent", e, expected.publicExponent, 128},
+        {"privateExponent", d, expected.privateExponent, 128},
+        {"prime1", p, expected.prime1, 64},
+        {"prime2", q, expected.prime2, 64},
+        {"exponent1", dp, expected.exponent1, 64},
+        {"exponent2", dq, expected.exponent2, 64},
+        {"coefficient", qi, expected.coefficient, 64},
+    };
+    for (const auto& f : fields) {
+        EXPECT_EQ(Bytes(f.got, f.got + f.width), Bytes(f.field, f.field + f.width)) << f.name;
+    }
 
     // Failure: -1 and nothing written.
     bits = 77;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/digests.h"
 #include "pkinova.h"
 #include "support/key_pair.h"
 
@@ -71,6 +72,10 @@ TEST_F(Signatures, VerificationResults) {
     longer.push_back(0);
     EXPECT_EQ(verify(2, data_, longer), 1u);
     EXPECT_EQ(verify(2, data_, md5Signature, Bytes{0x30, 0x00}), 1u) << "key does not decode";
+    {
+        const DigestFailureForTesting failing;
+        EXPECT_EQ(verify(2, data_, md5Signature), 1u) << "digest could not be computed";
+    }
 
     // A block holding the right encoded hash followed by more bytes.
     Bytes encoded(35);
@@ -100,6 +105,13 @@ TEST_F(Signatures, SigningFailuresWriteNothing) {
     EXPECT_EQ(
         Crypt_Gen_Signature(3, "no-such-key-file", "", data_.data(), 3, signature.data(), &length),
         1u);
+    {
+        const DigestFailureForTesting failing;
+        EXPECT_EQ(Crypt_Gen_Signature_By_Prikey(3, privateDer_.data(), size32(privateDer_),
+                                                data_.data(), 3, signature.data(), &length),
+                  1u)
+            << "digest could not be computed";
+    }
     EXPECT_EQ(length, 7u);
     EXPECT_EQ(signature, Bytes(128, 0x5A));
 }

@@ -124,12 +124,18 @@ TEST_F(InstallWorkerTest, NamesTheFileThatCouldNotBeExpanded) {
     EXPECT_TRUE(executor.started.empty());
 }
 
-TEST_F(InstallWorkerTest, RefusesAWindowsDirectoryTooLongForAPath) {
+TEST_F(InstallWorkerTest, WindowsDirectoryFitsUpTo1013Characters) {
     folders.windows = std::string(1014, 'w');  // with "\System32\" one byte too many
     EXPECT_EQ(Run().outcome, InstallOutcome::kSystemFolderUnusable);
     folders.windows = std::nullopt;
     EXPECT_EQ(Run().outcome, InstallOutcome::kSystemFolderUnusable);
     EXPECT_TRUE(unpacker.calls.empty());
+
+    // 1013 characters and "\System32\" fill the 1024-byte path with its NUL.
+    folders.windows = std::string(1013, 'w');
+    EXPECT_EQ(Run().outcome, InstallOutcome::kCompleted);
+    ASSERT_FALSE(unpacker.calls.empty());
+    EXPECT_EQ(unpacker.calls[0].destination, std::string(1013, 'w') + "\\System32\\");
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "fakes.h"
+#include "expected.h"
 #include "install_record.h"
-#include "kit_names.h"
 
 namespace {
 
-constexpr char kKey[] = "SoftWare\\Quorvane\\TessalyCRM";
+using expected::kRecordKey;
 
 TEST(InstallRecord, StoresTheTextsWithoutNulAndIsFoundAgain) {
     fakes::Registry registry;
@@ -20,7 +20,7 @@ TEST(InstallRecord, StoresTheTextsWithoutNulAndIsFoundAgain) {
 
     const fakes::Registry::Values expected = {
         {"AppPath", "D:"}, {"UserName", "admin"}, {"UserPWD", "s3cret"}, {"Version", "2.0"}};
-    EXPECT_EQ(registry.ValuesOf(kKey), expected);
+    EXPECT_EQ(registry.ValuesOf(kRecordKey), expected);
     EXPECT_EQ(setup::FindInstallRecord(registry), 0);
 }
 
@@ -29,7 +29,7 @@ TEST(InstallRecord, WriterStopsAtTheFirstValueItCannotSet) {
     registry.failingValues = {"UserPWD"};
     EXPECT_EQ(setup::WriteInstallRecord(registry, {"D:", "admin", "pw"}), -4);
     const fakes::Registry::Values expected = {{"AppPath", "D:"}, {"UserName", "admin"}};
-    EXPECT_EQ(registry.ValuesOf(kKey), expected);
+    EXPECT_EQ(registry.ValuesOf(kRecordKey), expected);
 }
 
 TEST(InstallRecord, IncompleteOrOverlongRecordCountsAsAbsent) {
@@ -55,7 +55,7 @@ TEST(InstallRecord, IncompleteOrOverlongRecordCountsAsAbsent) {
     for (const Case& c : cases) {
         fakes::Registry registry;
         setup::WriteInstallRecord(registry, {"C:", "admin", "pw"});
-        auto& values = registry.ValuesOf(kKey);
+        auto& values = registry.ValuesOf(kRecordKey);
         if (c.remove) {
             values.erase(c.value);
         } else {
@@ -81,14 +81,13 @@ TEST_F(StartMenuTest, CreatesTheFolderAndTheUninstallerShortcut) {
     EXPECT_EQ(Create(), 0);
     EXPECT_TRUE(files.directories.contains(folder));
 
-    const std::uint32_t flags = kit::kShcnfPathA | kit::kShcnfFlush;
     const std::vector<fakes::Notification> notified = {
-        {kit::kShcneMkdir | kit::kShcneInterrupt, flags, folder},
-        {kit::kShcneUpdateDir | kit::kShcneInterrupt, flags, programs},
+        {expected::kShcneMkdir | expected::kShcneInterrupt, expected::kPathFlush, folder},
+        {expected::kShcneUpdateDir | expected::kShcneInterrupt, expected::kPathFlush, programs},
     };
     EXPECT_EQ(notifier.sent, notified);
     const std::vector<fakes::Shortcut> saved = {
-        {"D:\\TessalyCRM\\UnInstall.exe", folder + "\\" + kit::kShortcutName + ".lnk"}};
+        {"D:\\TessalyCRM\\UnInstall.exe", folder + "\\" + expected::kShortcutName + ".lnk"}};
     EXPECT_EQ(links.saved, saved);
 }
 
@@ -103,7 +102,8 @@ TEST_F(StartMenuTest, ExistingFolderOrNoProgramsFolderMeansNoShortcut) {
 
 TEST_F(StartMenuTest, OverlongLinkPathIsNotSaved) {
     folders.programs = std::string(1000, 'p');
-    EXPECT_EQ(setup::CreateShortcut(folders, links, "t", "TessalyCRM 2.0", kit::kShortcutName), -1);
+    EXPECT_EQ(setup::CreateShortcut(folders, links, "t", "TessalyCRM 2.0", expected::kShortcutName),
+              -1);
     EXPECT_TRUE(links.saved.empty());
 }
 

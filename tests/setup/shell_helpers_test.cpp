@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "fakes.h"
 #include "fixed_text.h"
 #include "gbk.h"
@@ -54,22 +55,25 @@ TEST(Gbk, LastBackslashSkipsTrailBytes) {
 TEST(NotifyShellChange, NotifiesTheItemThenItsParentFolder) {
     fakes::ShellNotifier shell;
     char path[] = "C:\\Programs\\TessalyCRM 2.0";
-    kit::NotifyShellChange(shell, kit::kShcneMkdir | kit::kShcneInterrupt, path);
+    kit::NotifyShellChange(shell, expected::kShcneMkdir | expected::kShcneInterrupt, path);
 
-    const std::uint32_t flags = kit::kShcnfPathA | kit::kShcnfFlush;
-    const std::vector<fakes::Notification> expected = {
-        {kit::kShcneMkdir | kit::kShcneInterrupt, flags, "C:\\Programs\\TessalyCRM 2.0"},
-        {kit::kShcneUpdateDir | kit::kShcneInterrupt, flags, "C:\\Programs"},
+    const std::vector<fakes::Notification> notified = {
+        {expected::kShcneMkdir | expected::kShcneInterrupt, expected::kPathFlush,
+         "C:\\Programs\\TessalyCRM 2.0"},
+        {expected::kShcneUpdateDir | expected::kShcneInterrupt, expected::kPathFlush,
+         "C:\\Programs"},
     };
-    EXPECT_EQ(shell.sent, expected);
+    EXPECT_EQ(shell.sent, notified);
     EXPECT_STREQ(path, "C:\\Programs");
 }
 
 TEST(NotifyShellChange, PathWithoutParentGetsOnlyTheFirstNotification) {
     fakes::ShellNotifier shell;
     char path[] = "folder\x95\\";  // the backslash is a trail byte
-    kit::NotifyShellChange(shell, kit::kShcneRmdir, path);
-    ASSERT_EQ(shell.sent.size(), 1u);
+    kit::NotifyShellChange(shell, expected::kShcneRmdir, path);
+    const std::vector<fakes::Notification> notified = {
+        {expected::kShcneRmdir, expected::kPathFlush, "folder\x95\\"}};
+    EXPECT_EQ(shell.sent, notified);
     EXPECT_STREQ(path, "folder\x95\\");
 }
 

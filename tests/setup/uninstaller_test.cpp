@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "fakes.h"
-#include "kit_names.h"
-#include "uninstall_ids.h"
-#include "uninstall_texts.h"
 #include "uninstaller.h"
 
 namespace {
+
+using expected::kRecordKey;
+using expected::kStepFiles;
+using expected::kStepRegistry;
+using expected::kStepShortcuts;
 
 class UninstallTest : public ::testing::Test {
 protected:
@@ -21,13 +25,27 @@ protected:
         files.files[shortcut] = "lnk";
     }
     void Record(std::string appPath) {
-        registry.AddKey(kit::kRecordKey);
-        registry.ValuesOf(kit::kRecordKey)["AppPath"] = std::move(appPath);
+        registry.AddKey(kRecordKey);
+        registry.ValuesOf(kRecordKey)["AppPath"] = std::move(appPath);
+    }
+    // The three steps reported done, and the closing notice.
+    void ExpectEveryStepReported() {
+        const std::map<int, std::string> texts = {{kStepFiles, expected::kFilesRemoved},
+                                                  {kStepRegistry, expected::kRegistryCleaned},
+                                                  {kStepShortcuts, expected::kShortcutsRemoved}};
+        EXPECT_EQ(window.texts, texts);
+        const std::map<int, bool> checked = {
+            {kStepFiles, true}, {kStepRegistry, true}, {kStepShortcuts, true}};
+        EXPECT_EQ(window.checked, checked);
+        const std::vector<fakes::Message> shown = {
+            {expected::kRemovedNotice, expected::kNoticeCaption}};
+        EXPECT_EQ(window.messages, shown);
+        EXPECT_EQ(window.endResult, expected::kIdOk);
     }
 
     const std::string programs = "C:\\Profile\\Start Menu\\Programs";
     const std::string folder = programs + "\\TessalyCRM 2.0";
-    const std::string shortcut = folder + "\\" + kit::kShortcutName + ".lnk";
+    const std::string shortcut = folder + "\\" + expected::kShortcutName + ".lnk";
     fakes::Registry registry;
     fakes::FileSystem files;
     fakes::SystemFolders folders;
@@ -45,31 +63,21 @@ TEST_F(UninstallTest, RemovesEverythingSetupLeftBehind) {
     const std::vector<fakes::Started> started = {{window.Handle(), "D:\\TessalyCRM\\unabc.bat"}};
     EXPECT_EQ(executor.started, started);
     EXPECT_FALSE(files.files.contains("C:\\WINDOWS\\System32\\pkinova.dll"));
-    EXPECT_FALSE(registry.HasKey(kit::kRecordKey));
-    EXPECT_FALSE(registry.HasKey(kit::kMakerKey));
+    EXPECT_FALSE(registry.HasKey(kRecordKey));
+    EXPECT_FALSE(registry.HasKey(expected::kMakerKey));
     EXPECT_FALSE(files.files.contains(shortcut));
     EXPECT_FALSE(files.directories.contains(folder));
 
-    const std::uint32_t flags = kit::kShcnfPathA | kit::kShcnfFlush;
-    const std::uint32_t update = kit::kShcneUpdateDir | kit::kShcneInterrupt;
+    const std::uint32_t flags = expected::kPathFlush;
+    const std::uint32_t update = expected::kShcneUpdateDir | expected::kShcneInterrupt;
     const std::vector<fakes::Notification> notified = {
-        {kit::kShcneDelete | kit::kShcneInterrupt, flags, shortcut},
+        {expected::kShcneDelete | expected::kShcneInterrupt, flags, shortcut},
         {update, flags, folder},
-        {kit::kShcneRmdir | kit::kShcneInterrupt, flags, folder},
+        {expected::kShcneRmdir | expected::kShcneInterrupt, flags, folder},
         {update, flags, programs},
     };
     EXPECT_EQ(notifier.sent, notified);
-
-    const std::map<int, std::string> texts = {{IDC_STEP_FILES, uninstall::kFilesRemoved},
-                                              {IDC_STEP_REGISTRY, uninstall::kRegistryCleaned},
-                                              {IDC_STEP_SHORTCUTS, uninstall::kShortcutsRemoved}};
-    EXPECT_EQ(window.texts, texts);
-    const std::map<int, bool> checked = {
-        {IDC_STEP_FILES, true}, {IDC_STEP_REGISTRY, true}, {IDC_STEP_SHORTCUTS, true}};
-    EXPECT_EQ(window.checked, checked);
-    const std::vector<fakes::Message> shown = {{uninstall::kRemovedNotice, kit::kNoticeCaption}};
-    EXPECT_EQ(window.messages, shown);
-    EXPECT_EQ(window.endResult, uninstall::kResultOk);
+    ExpectEveryStepReported();
 }
 
 TEST_F(UninstallTest, WithoutRecordNoScriptRunsAndTheLibraryStays) {
@@ -77,9 +85,7 @@ TEST_F(UninstallTest, WithoutRecordNoScriptRunsAndTheLibraryStays) {
     EXPECT_TRUE(executor.started.empty());
     EXPECT_TRUE(files.files.contains("C:\\WINDOWS\\System32\\pkinova.dll"));
     EXPECT_FALSE(files.files.contains(shortcut));
-    EXPECT_EQ(window.checked.size(), 3u);
-    EXPECT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.endResult, uninstall::kResultOk);
+    ExpectEveryStepReported();
 }
 
 TEST_F(UninstallTest, AppPathOfHundredBytesOrMoreReadsAsEmpty) {
@@ -112,18 +118,18 @@ TEST_F(UninstallTest, SharedKeyAndUserFilesSurvive) {
     registry.AddKey("SoftWare\\Quorvane\\OtherProduct");
     files.files[folder + "\\readme.txt"] = "mine";
     dialog.OnOk();
-    EXPECT_FALSE(registry.HasKey(kit::kRecordKey));
-    EXPECT_TRUE(registry.HasKey(kit::kMakerKey));
+    EXPECT_FALSE(registry.HasKey(kRecordKey));
+    EXPECT_TRUE(registry.HasKey(expected::kMakerKey));
     EXPECT_FALSE(files.files.contains(shortcut));
     EXPECT_TRUE(files.directories.contains(folder));
 }
 
 TEST_F(UninstallTest, CancelChangesNothing) {
     Record("C:");
-    window.checked[IDC_STEP_FILES] = true;  // the user clicked a box before
+    window.checked[kStepFiles] = true;  // the user clicked a box before
     dialog.OnCancel();
-    EXPECT_EQ(window.endResult, uninstall::kResultCancel);
-    EXPECT_TRUE(registry.HasKey(kit::kRecordKey));
+    EXPECT_EQ(window.endResult, expected::kIdCancel);
+    EXPECT_TRUE(registry.HasKey(kRecordKey));
     EXPECT_TRUE(files.files.contains(shortcut));
     EXPECT_TRUE(executor.started.empty());
 }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "fakes.h"
 #include "install_record.h"
-#include "kit_names.h"
 #include "setup_ids.h"
 #include "setup_texts.h"
 #include "wizard_frame.h"
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(WizardTest, StartsOnTheWelcomePage) {
     EXPECT_EQ(window.creationOrder, (std::vector<int>{129, 130, 131, 132, 133}));
-    EXPECT_EQ(window.caption, setup::kSetupTitle);
+    EXPECT_EQ(window.caption, expected::kSetupTitle);
     EXPECT_EQ(frame.current(), 0);
     EXPECT_EQ(ShownPage(), IDD_WELCOME_PAGE);
     EXPECT_FALSE(BackEnabled());
@@ -111,7 +111,7 @@ TEST_F(WizardTest, ExistingRecordEndsTheProgramOnTheAgreementPage) {
     Click(IDD_AGREEMENT_PAGE, IDC_ACCEPT);
     frame.OnNext();
     const std::vector<fakes::Message> shown = {
-        {setup::kOtherVersionInstalled, kit::kNoticeCaption}};
+        {expected::kOtherVersionInstalled, expected::kNoticeCaption}};
     EXPECT_EQ(window.messages, shown);
     EXPECT_EQ(window.exitStatus, 0);
     EXPECT_EQ(frame.current(), 1);
@@ -119,7 +119,7 @@ TEST_F(WizardTest, ExistingRecordEndsTheProgramOnTheAgreementPage) {
 
 TEST_F(WizardTest, IncompleteRecordLetsTheWizardGoOn) {
     setup::WriteInstallRecord(registry, {"C:", "a", "b"});
-    registry.ValuesOf(kit::kRecordKey).erase("Version");
+    registry.ValuesOf(expected::kRecordKey).erase("Version");
     frame.OnNext();
     Click(IDD_AGREEMENT_PAGE, IDC_ACCEPT);
     frame.OnNext();
@@ -165,7 +165,7 @@ TEST_F(WizardTest, DestinationListAndSummary) {
     EXPECT_EQ(page(IDD_SUMMARY_PAGE).texts[IDC_SUMMARY_DIRECTORY], "E:\\TessalyCRM\\");
 }
 
-TEST_F(WizardTest, EmptyOrOverlongDestinationIsRefused) {
+TEST_F(WizardTest, DestinationTakesOneToNineteenCharacters) {
     GoToSummary();
     frame.OnBack();
     for (const std::string& text : {std::string(), std::string(20, 'D')}) {
@@ -175,9 +175,24 @@ TEST_F(WizardTest, EmptyOrOverlongDestinationIsRefused) {
         frame.OnNext();
         EXPECT_EQ(frame.current(), 3);
         const std::vector<fakes::Message> shown = {
-            {setup::kChooseCorrectPath, kit::kNoticeCaption}};
+            {expected::kChooseCorrectPath, expected::kNoticeCaption}};
         EXPECT_EQ(window.messages, shown);
     }
+
+    // 19 characters are the most a destination holds, and they install.
+    const std::string longest(19, 'D');
+    page(IDD_DESTINATION_PAGE).texts[IDC_DESTINATION] = longest;
+    window.messages.clear();
+    frame.OnNext();
+    ASSERT_EQ(frame.current(), 4);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(page(IDD_SUMMARY_PAGE).texts[IDC_SUMMARY_DIRECTORY], longest + "\\TessalyCRM\\");
+    frame.OnNext();
+    FinishWorker();
+    EXPECT_EQ(registry.ValuesOf(expected::kRecordKey)["AppPath"], longest);
+    const std::vector<fakes::Started> started = {
+        {window.Handle(), longest + "\\TessalyCRM\\abc.bat"}};
+    EXPECT_EQ(executor.started, started);
 }
 
 TEST_F(WizardTest, InstallationRunsAndOnlyThenTheWizardCanBeLeft) {
@@ -185,8 +200,8 @@ TEST_F(WizardTest, InstallationRunsAndOnlyThenTheWizardCanBeLeft) {
     frame.OnNext();
 
     EXPECT_EQ(setup::FindInstallRecord(registry), 0);
-    EXPECT_EQ(registry.ValuesOf(kit::kRecordKey)["UserPWD"], "pw");
-    EXPECT_EQ(page(IDD_SUMMARY_PAGE).texts[IDC_SUMMARY_STATUS], setup::kCopyingFiles);
+    EXPECT_EQ(registry.ValuesOf(expected::kRecordKey)["UserPWD"], "pw");
+    EXPECT_EQ(page(IDD_SUMMARY_PAGE).texts[IDC_SUMMARY_STATUS], expected::kCopyingFiles);
     EXPECT_TRUE(engine.installing());
     EXPECT_FALSE(NextEnabled());
     EXPECT_FALSE(BackEnabled());
@@ -202,9 +217,10 @@ TEST_F(WizardTest, InstallationRunsAndOnlyThenTheWizardCanBeLeft) {
     };
     FinishWorker();
     EXPECT_EQ(window.posted.back().outcome, InstallOutcome::kCompleted);
-    EXPECT_EQ(window.texts[IDC_EXIT], setup::kInstallComplete);
-    EXPECT_EQ(page(IDD_SUMMARY_PAGE).texts[IDC_SUMMARY_STATUS], setup::kInstallSucceeded);
-    const std::vector<fakes::Message> shown = {{setup::kRestartNotice, kit::kNoticeCaption}};
+    EXPECT_EQ(window.texts[IDC_EXIT], expected::kInstallComplete);
+    EXPECT_EQ(page(IDD_SUMMARY_PAGE).texts[IDC_SUMMARY_STATUS], expected::kInstallSucceeded);
+    const std::vector<fakes::Message> shown = {
+        {expected::kRestartNotice, expected::kNoticeCaption}};
     EXPECT_EQ(window.messages, shown);
     EXPECT_EQ(links.saved.size(), 1u);
     EXPECT_FALSE(engine.installing());
@@ -212,7 +228,7 @@ TEST_F(WizardTest, InstallationRunsAndOnlyThenTheWizardCanBeLeft) {
 
     window.onMessage = nullptr;
     frame.OnExit();
-    EXPECT_EQ(window.endResult, setup::kResultCancel);
+    EXPECT_EQ(window.endResult, expected::kIdCancel);
     EXPECT_TRUE(window.pagesDestroyed);
 }
 
@@ -226,7 +242,7 @@ TEST_F(WizardTest, ThreadThatCannotStartLeavesTheWizardUsable) {
     EXPECT_TRUE(NextEnabled());
     EXPECT_TRUE(BackEnabled());
 
-    registry.ValuesOf(kit::kRecordKey).clear();
+    registry.ValuesOf(expected::kRecordKey).clear();
     threads.canStart = true;
     frame.OnNext();
     EXPECT_EQ(setup::FindInstallRecord(registry), 0) << "a second Next writes the record again";
@@ -250,7 +266,7 @@ TEST_P(FailedInstallTest, IsReportedAndTheWizardCanBeLeftOrRetried) {
     frame.OnNext();
     FinishWorker();
 
-    const std::vector<fakes::Message> shown = {{GetParam().message, kit::kNoticeCaption}};
+    const std::vector<fakes::Message> shown = {{GetParam().message, expected::kNoticeCaption}};
     EXPECT_EQ(window.messages, shown);
     EXPECT_EQ(page(IDD_SUMMARY_PAGE).texts[IDC_SUMMARY_STATUS], setup::kInstallFailed);
     EXPECT_FALSE(engine.installing());
@@ -267,7 +283,7 @@ TEST_P(FailedInstallTest, IsReportedAndTheWizardCanBeLeftOrRetried) {
     threads.RunPending();
     frame.OnInstallDone(window.posted.back());
     frame.OnCancel();
-    EXPECT_EQ(window.endResult, setup::kResultCancel);
+    EXPECT_EQ(window.endResult, expected::kIdCancel);
 }
 
 INSTANTIATE_TEST_SUITE_P(
