@@ -1,6 +1,6 @@
 // Certificate request commands: `req` makes a signed PKCS #10 request for a
 // key file, and the `show` handlers print what a PKCS #10 request or a
-// Netscape SPKAC holds.
+// Netscape SPKAC holds, laid out like openssl's req -text and spkac.
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -97,20 +97,6 @@ std::optional<NameTexts> parse_subject(std::string_view text, std::string& probl
         names[*index] = std::move(value);
     }
     return names;
-}
-
-std::string subject_line(
-    const std::array<std::array<char, PKINOVA_NAME_TEXT_SIZE>, kNameCount>& names) {
-    std::string line;
-    for (std::size_t i = 0; i < kNameCount; ++i) {
-        if (names[i][0] == '\0') continue;
-        line += "/" + std::string(kAttributes[i].shortName) + "=";
-        for (const char* c = names[i].data(); *c; ++c) {
-            if (*c == '/' || *c == '\\') line += '\\';
-            line += *c;
-        }
-    }
-    return line;
 }
 
 // DER length octets of a content length below 65536.
@@ -280,14 +266,37 @@ std::optional<Bytes> read_request(const std::string& path) {
     return der;
 }
 
-void print_key(const std::uint8_t* key, uint32_t keyLength) {
+// An RSA public key in the layout of openssl's -text, `indent` spaces in.
+void print_rsa_key(const std::uint8_t* key, uint32_t keyLength, int indent) {
     uint32_t bits = 0;
     std::array<std::uint8_t, 128> modulus{}, exponent{};
-    if (Crypt_Decode_Pubkey_Info(key, keyLength, &bits, modulus.data(), exponent.data()) == 0) {
-        std::printf("public key: RSA, %u bits, %u octets\n", bits, keyLength);
-    } else {
-        std::printf("public key: %u octets\n", keyLength);
+    if (Crypt_Decode_Pubkey_Info(key, keyLength, &bits, modulus.data(), exponent.data()) != 0) {
+        std::printf("%*sUnable to load Public Key\n", indent, "");
+        return;
     }
+    std::printf("%*sPublic-Key: (%u bit)\n%*sModulus:\n", indent, "", bits, indent, "");
+    const std::size_t bytes = (bits + 7) / 8;
+    Bytes m(modulus.end() - static_cast<long>(bytes), modulus.end());
+    if (!m.empty() && (m[0] & 0x80)) m.insert(m.begin(), 0);
+    print_hex_block(m, indent + 4, 15);
+    unsigned long long e = 0;
+    for (const std::uint8_t octet : exponent) e = e << 8 | octet;
+    std::printf("%*sExponent: %llu (0x%llx)\n", indent, "", e, e);
+}
+
+// The subject as openssl prints it ("C = CN, O = Quorvane, CN = Alice"), in
+// the order the library writes the attributes: postOfficeBox comes last.
+std::string subject_text(
+    const std::array<std::array<char, PKINOVA_NAME_TEXT_SIZE>, kNameCount>& names) {
+    static constexpr std::size_t kOrder[kNameCount] = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                       8, 9, 10, 11, 12, 14, 15, 13};
+    std::string text;
+    for (const std::size_t i : kOrder) {
+        if (names[i][0] == '\0') continue;
+        if (!text.empty()) text += ", ";
+        text += std::string(kAttributes[i].shortName) + " = " + names[i].data();
+    }
+    return text;
 }
 
 }  // namespace
@@ -307,9 +316,11 @@ int show_req(const std::string& path) {
                             n(13), n(14), n(15), key.data(), &keyLength) != 0) {
         return library_failure("Crypt_Decode_Pkcs10");
     }
-    std::printf("PKCS #10 request, version %u\nsubject: %s\n", version + 1,
-                subject_line(names).c_str());
-    print_key(key.data(), keyLength);
+    std::printf(
+        "Certificate Request:\n    Data:\n        Version: %u (0x%x)\n        Subject: %s\n"
+        "        Subject Public Key Info:\n            Public Key Algorithm: rsaEncryption\n",
+        version + 1, version, subject_text(names).c_str());
+    print_rsa_key(key.data(), keyLength, 16);
     return kExitOk;
 }
 
@@ -323,8 +334,9 @@ int show_spkac(const std::string& path) {
                                      &keyLength, challenge.data()) != 0) {
         return library_failure("Crypt_Decode_NetscapeCertReq");
     }
-    std::printf("Netscape SPKAC\nchallenge: %s\n", challenge.data());
-    print_key(key.data(), keyLength);
+    std::printf("Netscape SPKI:\n  Public Key Algorithm: rsaEncryption\n");
+    print_rsa_key(key.data(), keyLength, 4);
+    std::printf("  Challenge String: %s\n", challenge.data());
     return kExitOk;
 }
 
