@@ -1,5 +1,6 @@
 // The request commands of the pkinova tool: `req` writes a request the
 // library reads back, signed by the key file's key.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -93,6 +94,74 @@ TEST_F(RequestCommands, ReqWithChallengeSignsTheBodyWithIt) {
     EXPECT_EQ(Crypt_Ver_Signature(2, key.data(), static_cast<uint32_t>(key.size()), body.data(),
                                   static_cast<uint32_t>(body.size()), signature.data(), 128),
               0u);
+}
+
+TEST_F(RequestCommands, ShowReqPrintsSubjectAndKey) {
+    ASSERT_EQ(run("req --der ./alice.key alice.der --subject /C=CN/O=Quorvane/CN=Alice").status, 0);
+    ASSERT_EQ(run("req ./alice.key alice.pem --subject /C=CN/O=Quorvane/CN=Alice").status, 0);
+    for (const char* file : {"alice.der", "alice.pem"}) {
+        SCOPED_TRACE(file);
+        const CliResult shown = run(std::string("show req ") + file);
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        EXPECT_EQ(shown.out.rfind("Certificate Request:\n    Data:\n        Version: 1 (0x0)\n"
+                                  "        Subject: C = CN, O = Quorvane, CN = Alice\n",
+                                  0),
+                  0u)
+            << shown.out;
+        EXPECT_NE(shown.out.find("Public-Key: (1024 bit)"), std::string::npos) << shown.out;
+    }
+    write("junk.der", std::string("\x30\x03\x02\x01\x00", 5));
+    const CliResult junk = run("show req junk.der");
+    EXPECT_EQ(junk.status, 1);
+    EXPECT_NE(junk.err.find("Crypt_Decode_Pkcs10 failed"), std::string::npos) << junk.err;
+}
+
+// An SPKAC as DER and as the "SPKAC=" line of Base64 that openssl writes.
+TEST_F(RequestCommands, ShowSpkacPrintsChallengeAndKey) {
+    const Bytes key = bytes_of(read("alice.pub"));
+    const auto element = [](std::uint8_t tag, const Bytes& content) {
+        Bytes out{tag};
+        if (content.size() >= 0x80) out.push_back(0x81);
+        out.push_back(static_cast<std::uint8_t>(content.size()));
+        out.insert(out.end(), content.begin(), content.end());
+        return out;
+    };
+    const auto joined = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const Bytes rsa =
+        bytes_of(std::string("\x30\x0D\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x01\x01\x05\x00", 15));
+    const Bytes md5 =
+        bytes_of(std::string("\x30\x0D\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x01\x04\x05\x00", 15));
+    const Bytes spki = element(0x30, joined({rsa, element(0x03, joined({{0x00}, key}))}));
+    const Bytes body = element(0x30, joined({spki, element(0x16, bytes_of("abc"))}));
+    const Bytes spkac =
+        element(0x30, joined({body, md5, element(0x03, joined({{0x00}, Bytes(64, 0x11)}))}));
+    write("s.der", std::string(spkac.begin(), spkac.end()));
+    std::string base64(spkac.size() * 2, '\0');
+    uint32_t base64Length = 0;
+    ASSERT_EQ(DER2PEM_data_format(spkac.data(), static_cast<uint32_t>(spkac.size()), base64.data(),
+                                  &base64Length, "", ""),
+              0u);
+    base64.resize(base64Length);
+    base64.erase(
+        std::remove_if(base64.begin(), base64.end(), [](char c) { return c == '\r' || c == '\n'; }),
+        base64.end());
+    write("s.txt", "SPKAC=" + base64 + "\n");
+
+    for (const char* file : {"s.der", "s.txt"}) {
+        SCOPED_TRACE(file);
+        const CliResult shown = run(std::string("show spkac ") + file);
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        EXPECT_EQ(shown.out.rfind("Netscape SPKI:\n  Public Key Algorithm: rsaEncryption\n"
+                                  "    Public-Key: (1024 bit)\n",
+                                  0),
+                  0u)
+            << shown.out;
+        EXPECT_NE(shown.out.find("\n  Challenge String: abc\n"), std::string::npos) << shown.out;
+    }
 }
 
 TEST_F(RequestCommands, BadArguments) {
