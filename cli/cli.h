@@ -2,6 +2,7 @@
 // interface, one table entry per command.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -67,6 +68,14 @@ std::span<const Command> request_commands();
 // and key of a Netscape SPKAC (openssl's "SPKAC=" line, Base64 or DER).
 int show_req(const std::string& path);
 int show_spkac(const std::string& path);
+
+// The subject texts (in the library's field order) and the public key of a
+// PKCS #10 request, or nothing when der is not one.
+struct RequestContents {
+    std::array<std::string, 16> subject;
+    std::vector<std::uint8_t> publicKey;
+};
+std::optional<RequestContents> pkcs10_contents(std::span<const std::uint8_t> der);
 
 // Prints the command's usage line to stderr and yields kExitUsage.
 int usage_error(const Command& command, std::string_view problem);

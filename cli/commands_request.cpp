@@ -303,6 +303,23 @@ std::string subject_text(
 
 std::span<const Command> request_commands() { return kCommands; }
 
+std::optional<RequestContents> pkcs10_contents(std::span<const std::uint8_t> der) {
+    uint32_t version = 0;
+    std::array<std::array<char, PKINOVA_NAME_TEXT_SIZE>, kNameCount> names{};
+    std::array<std::uint8_t, PKINOVA_REQUEST_KEY_SIZE> key{};
+    uint32_t keyLength = 0;
+    const auto n = [&names](std::size_t i) { return names[i].data(); };
+    if (Crypt_Decode_Pkcs10(der.data(), static_cast<uint32_t>(der.size()), &version, n(0), n(1),
+                            n(2), n(3), n(4), n(5), n(6), n(7), n(8), n(9), n(10), n(11), n(12),
+                            n(13), n(14), n(15), key.data(), &keyLength) != 0) {
+        return std::nullopt;
+    }
+    RequestContents contents;
+    for (std::size_t i = 0; i < kNameCount; ++i) contents.subject[i] = names[i].data();
+    contents.publicKey.assign(key.begin(), key.begin() + keyLength);
+    return contents;
+}
+
 int show_req(const std::string& path) {
     const auto der = read_request(path);
     if (!der) return kExitFailure;

@@ -164,6 +164,44 @@ TEST_F(RequestCommands, ShowSpkacPrintsChallengeAndKey) {
     }
 }
 
+// A request stands in for the public key: the certificate carries the
+// request's key, and its subject unless --subject gives another.
+TEST_F(RequestCommands, CertIssuesFromRequest) {
+    ASSERT_EQ(run("genkey ./ca.key ca.pub").status, 0);
+    ASSERT_EQ(run("req ./alice.key alice.req --subject /C=CN/O=Quorvane/CN=Alice").status, 0);
+    struct Row {
+        const char* options;
+        const char* subject;
+    };
+    for (const Row row : {Row{"", "        Subject: C = CN, O = Quorvane, CN = Alice\n"},
+                          Row{"--subject /CN=Other ", "        Subject: CN = Other\n"}}) {
+        SCOPED_TRACE(row.options);
+        const CliResult issued =
+            run(std::string("cert --issuer /CN=CA ") + row.options + "alice.req ./ca.key a.pem");
+        ASSERT_EQ(issued.status, 0) << issued.err;
+        const CliResult shown = run("show cert a.pem");
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        EXPECT_NE(shown.out.find(row.subject), std::string::npos) << shown.out;
+        EXPECT_NE(shown.out.find("        Issuer: CN = CA\n"), std::string::npos) << shown.out;
+
+        const std::string pem = read("a.pem");
+        std::vector<std::uint8_t> der(pem.size());
+        uint32_t derLength = 0;
+        ASSERT_EQ(PEM2DER_data_format(pem.c_str(), static_cast<uint32_t>(pem.size()), der.data(),
+                                      &derLength),
+                  0u);
+        std::array<std::uint8_t, 1024> key{};
+        uint32_t keyLength = 0;
+        ASSERT_EQ(Crypt_Get_PubKey_FromCert(der.data(), derLength, key.data(), &keyLength), 0u);
+        EXPECT_EQ(Bytes(key.begin(), key.begin() + keyLength), bytes_of(read("alice.pub")));
+    }
+    const CliResult noSubject = run("cert alice.pub ./ca.key b.pem");
+    EXPECT_EQ(noSubject.status, 2);
+    EXPECT_NE(noSubject.err.find("--subject is required unless PUBKEY is a request"),
+              std::string::npos)
+        << noSubject.err;
+}
+
 TEST_F(RequestCommands, BadArguments) {
     struct Row {
         const char* arguments;
