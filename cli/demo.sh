@@ -107,6 +107,10 @@ openssl req -in alice.req -noout -subject
     alice-challenge.req
 openssl req -inform DER -in alice-challenge.req -verify -noout
 openssl req -inform DER -in alice-challenge.req -noout -text | grep -A1 'Attributes:'
+echo "a certificate issued by the demo CA from the request, under the request's subject and key:"
+"$pkinova" cert --issuer-cert ca-cert.pem --serial 0x0d alice.req ./ca.key alice-from-req.pem
+openssl x509 -in alice-from-req.pem -noout -subject
+openssl verify -CAfile ca-cert.pem alice-from-req.pem
 
 step "Netscape SPKAC: made by openssl with a challenge, read by pkinova"
 openssl spkac -key alice.pem -challenge abc -out alice.spkac
