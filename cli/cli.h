@@ -61,6 +61,11 @@ std::span<const Command> frame_commands();
 std::span<const Command> crypto_commands();
 std::span<const Command> cert_commands();
 std::span<const Command> show_commands();
+std::span<const Command> crl_commands();
+
+// `show crl FILE`: prints a revocation list (DER or PEM) like `openssl crl -text`.
+int show_crl(const std::string& path);
+
 std::span<const Command> request_commands();
 
 // Handlers of `pkinova show req FILE` and `pkinova show spkac FILE`: print

@@ -1,4 +1,4 @@
-// show: print a certificate (and, as rows are added, other files) in the
+// show: print a certificate, a revocation list or a request in the
 // layout of openssl's -text. The first operand names the kind of file; each
 // kind is one row of a table with its handler.
 #include <cstdio>
@@ -13,6 +13,7 @@ namespace {
 
 constexpr ShowKind kShowKinds[] = {
     {"cert", "an X.509 certificate", show_cert},
+    {"crl", "a certificate revocation list", show_crl},
     {"req", "a PKCS #10 request", show_req},
     {"spkac", "a Netscape SPKAC (openssl's SPKAC= line, Base64 or DER)", show_spkac},
 };
@@ -32,7 +33,7 @@ int run_show(const Arguments& args) {
 constexpr Command kCommands[] = {
     {"show",
      "KIND FILE",
-     "print FILE (PEM or DER) field by field like openssl -text; KIND: cert, req, spkac",
+     "print FILE (PEM or DER) field by field like openssl -text; KIND: cert, crl, req, spkac",
      {},
      {},
      2,

@@ -97,6 +97,17 @@ step "bundles: a SET in the order given, and the PKCS #7 form openssl reads"
 "$pkinova" bundle --pkcs7 --out chain.p7b alice-cert.pem ca-cert.pem
 openssl pkcs7 -inform DER -in chain.p7b -print_certs -noout
 
+step "revocation list: the CA revokes the leaf it issued; openssl verifies the list and refuses the leaf"
+"$pkinova" crl --issuer '/C=CN/O=Quorvane/CN=Quorvane Demo CA' --key ./ca.key \
+    --next-update "$(date -u -d '+30 days' +%Y%m%d%H%M%S)" --number 01 \
+    revoked.crl "0A0B0C,$(date -u +%Y%m%d%H%M%S),keyCompromise"
+"$pkinova" show crl revoked.crl
+openssl crl -in revoked.crl -CAfile ca-cert.pem -noout
+if openssl verify -crl_check -CAfile ca-cert.pem -CRLfile revoked.crl alice-cert.pem; then
+    exit 1
+fi
+echo "openssl refuses the leaf: it is on the list"
+
 step "certificate request: made for alice's key file, checked and printed by openssl, read back by pkinova"
 "$pkinova" req --subject "/C=CN/O=Quorvane/OU=Sales/CN=Alice" ./alice.key alice.req
 head -1 alice.req

@@ -410,6 +410,101 @@ PKINOVA_API uint32_t Crypt_Dec_Data_By_Prikey(const uint8_t* envelope, uint32_t 
    output. 0, or 1 with nothing written. */
 PKINOVA_API uint32_t Crypt_Gen_RandomBytes(uint8_t* output, uint32_t length);
 
+/* ---- Revocation lists ---------------------------------------------------- */
+
+/* Selector bits of the extension arguments: 0x0001 AuthorityKeyIdentifier
+   and 0x1000 CRLNumber of the list, 0x0400 CRLReason and 0x0800
+   InvalidityDate of an entry. A critical selector holds the same bits for the
+   extensions marked critical. Reasons are a bit mask: 0x01 unspecified,
+   0x02 keyCompromise, 0x04 cACompromise, 0x08 affiliationChanged,
+   0x10 superseded, 0x20 cessationOfOperation, 0x40 certificateHold,
+   0x80 aACompromise. Times are texts YYYYMMDDHHMMSS (UTC). Names are sixteen
+   texts of at most 255 characters in the order C, O, OU, ST, CN, L, title,
+   surname, givenName, initials, emailAddress, postalAddress, postalCode,
+   postOfficeBox, telephoneNumber, telexNumber; empty texts are left out. */
+#define PKINOVA_CRL_AUTHORITY_KEY_IDENTIFIER 0x0001
+#define PKINOVA_CRL_REASON 0x0400
+#define PKINOVA_CRL_INVALIDITY_DATE 0x0800
+#define PKINOVA_CRL_NUMBER 0x1000
+
+/* Starts a new list (discarding one half built): version 0 or 1, the
+   signature algorithm code with its parameters DER (at most 1024 bytes; 05 00
+   for NULL), the issuer, thisUpdate and nextUpdate (empty: none). Always 0;
+   a bad or over-long argument makes Crypt_Encode_Crl_Final fail. */
+PKINOVA_API uint32_t Crypt_Encode_Crl_Init(
+    uint8_t version, uint16_t signatureAlgorithm, const uint8_t* parameters,
+    uint32_t parametersLength, const char* countryName, const char* organizationName,
+    const char* organizationalUnitName, const char* stateOrProvinceName, const char* commonName,
+    const char* localityName, const char* title, const char* surname, const char* givenName,
+    const char* initials, const char* emailAddress, const char* postalAddress,
+    const char* postalCode, const char* postOfficeBox, const char* telephoneNumber,
+    const char* telexNumber, const char* thisUpdate, const char* nextUpdate);
+
+/* Appends one revoked certificate: serial of 1 to 128 bytes, revocation
+   date, and with the selector bits a reason mask and an invalidity date (at
+   most 30 characters; a Z is appended when written). 0; 1 when the entry
+   cannot be stored (allocation, or a serial, date or invalidity date longer
+   than its limit). */
+PKINOVA_API uint32_t Crypt_Encode_Crl_Update(const uint8_t* serial, uint32_t serialLength,
+                                             const char* revocationDate, int32_t extensionSelector,
+                                             int32_t criticalSelector, uint32_t reason,
+                                             const char* invalidityDate);
+
+/* Signs the list with the key named by keyText (a key file, see Keys) and
+   writes its DER. With 0x0001 the list carries an AuthorityKeyIdentifier of
+   the authority certificate's issuer name and serial (at most 128 bytes);
+   with 0x1000 the CRL number (1 to 128 bytes). output needs at most
+   PKINOVA_CRL_FIXED_SIZE + PKINOVA_CRL_ENTRY_SIZE bytes per entry. 0, after
+   which the next list starts with Init; or 1 with the list kept as it was. */
+#define PKINOVA_CRL_FIXED_SIZE 16384
+#define PKINOVA_CRL_ENTRY_SIZE 224
+PKINOVA_API uint32_t Crypt_Encode_Crl_Final(
+    int32_t extensionSelector, uint32_t criticalSelector, const char* countryName,
+    const char* organizationName, const char* organizationalUnitName,
+    const char* stateOrProvinceName, const char* commonName, const char* localityName,
+    const char* title, const char* surname, const char* givenName, const char* initials,
+    const char* emailAddress, const char* postalAddress, const char* postalCode,
+    const char* postOfficeBox, const char* telephoneNumber, const char* telexNumber,
+    const uint8_t* authoritySerial, int32_t authoritySerialLength, const uint8_t* crlNumber,
+    uint32_t crlNumberLength, const char* keyText, const char* keySecondText, uint8_t* output,
+    uint32_t* outputLength);
+
+/* Opens a DER revocation list (its signature is not checked) and writes its
+   body: version (0 when absent), the signature algorithm code, parameters
+   (1024 bytes), the issuer (sixteen buffers of 256 bytes), thisUpdate and
+   nextUpdate (15 bytes each; nextUpdate empty when absent). handle receives
+   the list, to be passed to Crypt_Decode_Crl_Final once. 0 or 1. */
+PKINOVA_API uint32_t
+Crypt_Decode_Crl_Init(uint32_t* handle, const uint8_t* der, int32_t derLength, uint32_t* version,
+                      uint32_t* signatureAlgorithm, uint8_t* parameters, uint32_t* parametersLength,
+                      char* countryName, char* organizationName, char* organizationalUnitName,
+                      char* stateOrProvinceName, char* commonName, char* localityName, char* title,
+                      char* surname, char* givenName, char* initials, char* emailAddress,
+                      char* postalAddress, char* postalCode, char* postOfficeBox,
+                      char* telephoneNumber, char* telexNumber, char* thisUpdate, char* nextUpdate);
+
+/* Hands out the next entry in the order of the DER: serial (128 bytes),
+   revocation date (15 bytes), the selectors, and with their bits the reason
+   mask and the invalidity date (64 bytes, ending in Z). 0; 1 when no entry
+   is left or the handle is not open, with nothing written. */
+PKINOVA_API uint32_t Crypt_Decode_Crl_Update(uint32_t handle, uint8_t* serial,
+                                             uint32_t* serialLength, char* revocationDate,
+                                             uint32_t* extensionSelector,
+                                             uint32_t* criticalSelector, uint32_t* reason,
+                                             char* invalidityDate);
+
+/* Writes the list extensions and closes the handle: with 0x0001 the name of
+   the AuthorityKeyIdentifier's first issuer (sixteen buffers of 256 bytes)
+   and its serial (128 bytes); with 0x1000 the CRL number (128 bytes). 0; 1
+   with nothing written when the handle is not open. */
+PKINOVA_API uint32_t Crypt_Decode_Crl_Final(
+    uint32_t handle, uint32_t* extensionSelector, uint32_t* criticalSelector, char* countryName,
+    char* organizationName, char* organizationalUnitName, char* stateOrProvinceName,
+    char* commonName, char* localityName, char* title, char* surname, char* givenName,
+    char* initials, char* emailAddress, char* postalAddress, char* postalCode, char* postOfficeBox,
+    char* telephoneNumber, char* telexNumber, uint8_t* authoritySerial,
+    uint32_t* authoritySerialLength, uint8_t* crlNumber, uint32_t* crlNumberLength);
+
 #ifdef __cplusplus
 }
 #endif
