@@ -2,6 +2,7 @@
 // interface, one table entry per command.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -64,6 +65,22 @@ std::span<const Command> crl_commands();
 
 // `show crl FILE`: prints a revocation list (DER or PEM) like `openssl crl -text`.
 int show_crl(const std::string& path);
+
+std::span<const Command> request_commands();
+
+// Handlers of `pkinova show req FILE` and `pkinova show spkac FILE`: print
+// the subject and key of a PKCS #10 request (PEM or DER), or the challenge
+// and key of a Netscape SPKAC (openssl's "SPKAC=" line, Base64 or DER).
+int show_req(const std::string& path);
+int show_spkac(const std::string& path);
+
+// The subject texts (in the library's field order) and the public key of a
+// PKCS #10 request, or nothing when der is not one.
+struct RequestContents {
+    std::array<std::string, 16> subject;
+    std::vector<std::uint8_t> publicKey;
+};
+std::optional<RequestContents> pkcs10_contents(std::span<const std::uint8_t> der);
 
 // Prints the command's usage line to stderr and yields kExitUsage.
 int usage_error(const Command& command, std::string_view problem);

@@ -624,11 +624,22 @@ int run_cert(const Arguments& args) {
     else if (alg != "sha1")
         return usage_error(command, "unknown digest '" + alg + "' (md2, md5 or sha1)");
 
+    // PUBKEY may also be a PKCS #10 request: its key is certified, under its
+    // subject unless --subject gives one.
+    const auto key = read_der_or_pem(args.operands()[0]);
+    if (!key) return kExitFailure;
+    const auto request = pkcs10_contents(*key);
+    a.publicKey = request ? request->publicKey : *key;
     const auto subject = args.option("--subject");
-    if (!subject) return usage_error(command, "--subject is required");
-    const auto subjectName = parse_name(*subject, problem);
-    if (!subjectName) return usage_error(command, problem);
-    a.subject = *subjectName;
+    if (subject) {
+        const auto subjectName = parse_name(*subject, problem);
+        if (!subjectName) return usage_error(command, problem);
+        a.subject = *subjectName;
+    } else if (request) {
+        a.subject = request->subject;
+    } else {
+        return usage_error(command, "--subject is required unless PUBKEY is a request");
+    }
     a.issuer = a.subject;
     if (const auto issuer = args.option("--issuer")) {
         const auto issuerName = parse_name(*issuer, problem);
@@ -663,9 +674,6 @@ int run_cert(const Arguments& args) {
     }
     if (!extension_options(args, a, problem)) return usage_error(command, problem);
 
-    const auto key = read_der_or_pem(args.operands()[0]);
-    if (!key) return kExitFailure;
-    a.publicKey = *key;
     a.keyFile = args.operands()[1];
     for (const std::string_view reserved : {"keypair.db1", "keypair.db2", "keypair.db3",
                                             "keypair.db4", "keypair.db5", "keypair.out"}) {
@@ -781,12 +789,13 @@ constexpr std::string_view kPkcs7Flag[] = {"--pkcs7"};
 
 constexpr Command kCommands[] = {
     {"cert",
-     "--subject /C=../O=../CN=.. [--issuer NAME | --issuer-cert CERT] [--serial N|0xHEX] "
+     "[--subject /C=../O=../CN=..] [--issuer NAME | --issuer-cert CERT] [--serial N|0xHEX] "
      "[--days N | --not-before T --not-after T] [--alg md2|md5|sha1] [--key-usage LIST] "
      "[--basic-constraints CA:TRUE[,pathlen:N]|CA:FALSE] [--policy OID[=CPS]]... "
      "[--pkup-not-before T] [--pkup-not-after T] [--ns-cert-type LIST] [--set-cert-type LIST] "
      "[--hashed-root-key HEX] [--critical LIST] [--der] PUBKEY ISSUERKEY OUT",
-     "issue a certificate for the public key PUBKEY (DER or PEM), signed with the key file "
+     "issue a certificate for the public key or PKCS #10 request PUBKEY (DER or PEM), signed "
+     "with the key file "
      "ISSUERKEY; PEM unless --der",
      kCertOptions, kDerFlag, 3, 3, run_cert},
     {"verify-cert",

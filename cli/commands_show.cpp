@@ -14,6 +14,8 @@ namespace {
 constexpr ShowKind kShowKinds[] = {
     {"cert", "an X.509 certificate", show_cert},
     {"crl", "a certificate revocation list", show_crl},
+    {"req", "a PKCS #10 request", show_req},
+    {"spkac", "a Netscape SPKAC (openssl's SPKAC= line, Base64 or DER)", show_spkac},
 };
 
 const Command& show_command();
@@ -31,7 +33,7 @@ int run_show(const Arguments& args) {
 constexpr Command kCommands[] = {
     {"show",
      "KIND FILE",
-     "print FILE (PEM or DER) field by field like openssl -text; KIND: cert, crl",
+     "print FILE (PEM or DER) field by field like openssl -text; KIND: cert, crl, req, spkac",
      {},
      {},
      2,

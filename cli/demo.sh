@@ -107,3 +107,23 @@ if openssl verify -crl_check -CAfile ca-cert.pem -CRLfile revoked.crl alice-cert
     exit 1
 fi
 echo "openssl refuses the leaf: it is on the list"
+
+step "certificate request: made for alice's key file, checked and printed by openssl, read back by pkinova"
+"$pkinova" req --subject "/C=CN/O=Quorvane/OU=Sales/CN=Alice" ./alice.key alice.req
+head -1 alice.req
+openssl req -in alice.req -verify -noout
+openssl req -in alice.req -noout -subject
+"$pkinova" show req alice.req
+"$pkinova" req --der --challenge secret123 --subject "/C=CN/O=Quorvane/CN=Alice" ./alice.key \
+    alice-challenge.req
+openssl req -inform DER -in alice-challenge.req -verify -noout
+openssl req -inform DER -in alice-challenge.req -noout -text | grep -A1 'Attributes:'
+echo "a certificate issued by the demo CA from the request, under the request's subject and key:"
+"$pkinova" cert --issuer-cert ca-cert.pem --serial 0x0d alice.req ./ca.key alice-from-req.pem
+openssl x509 -in alice-from-req.pem -noout -subject
+openssl verify -CAfile ca-cert.pem alice-from-req.pem
+
+step "Netscape SPKAC: made by openssl with a challenge, read by pkinova"
+openssl spkac -key alice.pem -challenge abc -out alice.spkac
+cut -c1-60 alice.spkac
+"$pkinova" show spkac alice.spkac

@@ -11,7 +11,7 @@ namespace {
 std::span<const std::span<const cli::Command>> command_tables() {
     static const std::span<const cli::Command> tables[] = {
         cli::frame_commands(), cli::crypto_commands(), cli::cert_commands(),
-        cli::crl_commands(),   cli::show_commands(),
+        cli::crl_commands(),   cli::show_commands(),   cli::request_commands(),
     };
     return tables;
 }

@@ -244,6 +244,49 @@ PKINOVA_API uint32_t Crypt_Ver_Signature_ByCert(int32_t algorithm, const uint8_t
                                                 uint32_t dataLength, const uint8_t* signature,
                                                 uint32_t signatureLength);
 
+/* ---- Certificate requests ---------------------------------------------- */
+
+/* Room for a PKCS #10 request written by Crypt_Encode_Pkcs10; a longer one
+   is refused. */
+#define PKINOVA_PKCS10_SIZE 8192
+/* Room for each of the sixteen name texts (at most 255 characters and the
+   NUL), a request's public key (at most 1023 octets) and a Netscape
+   request's challenge (at most 33 characters and the NUL). */
+#define PKINOVA_NAME_TEXT_SIZE 256
+#define PKINOVA_REQUEST_KEY_SIZE 1023
+#define PKINOVA_CHALLENGE_SIZE 34
+
+/* Builds a PKCS #10 request for an RSA public key (PKCS #1 DER, at most 1024
+   octets) and a subject given as sixteen texts of at most 255 characters
+   ("" or NULL for an absent attribute), signed with MD5 and RSA by the named
+   key; keyName and secondText have at most 127 characters. version must be
+   0. request needs PKINOVA_PKCS10_SIZE bytes. 0, or 1 with nothing written. */
+PKINOVA_API uint32_t Crypt_Encode_Pkcs10(
+    uint8_t version, const char* countryName, const char* organizationName,
+    const char* organizationalUnitName, const char* stateOrProvinceName, const char* commonName,
+    const char* localityName, const char* title, const char* surname, const char* givenName,
+    const char* initials, const char* emailAddress, const char* postalAddress,
+    const char* postalCode, const char* postOfficeBox, const char* telephoneNumber,
+    const char* telexNumber, const uint8_t* publicKey, uint32_t publicKeyLength,
+    const char* keyName, const char* secondText, uint8_t* request, uint32_t* requestLength);
+
+/* Takes a PKCS #10 request apart without checking its signature. Each name
+   buffer needs PKINOVA_NAME_TEXT_SIZE bytes, publicKey
+   PKINOVA_REQUEST_KEY_SIZE bytes. 0, or 1 with nothing written. */
+PKINOVA_API uint32_t Crypt_Decode_Pkcs10(
+    const uint8_t* request, uint32_t requestLength, uint32_t* version, char* countryName,
+    char* organizationName, char* organizationalUnitName, char* stateOrProvinceName,
+    char* commonName, char* localityName, char* title, char* surname, char* givenName,
+    char* initials, char* emailAddress, char* postalAddress, char* postalCode, char* postOfficeBox,
+    char* telephoneNumber, char* telexNumber, uint8_t* publicKey, uint32_t* publicKeyLength);
+
+/* Takes a Netscape SignedPublicKeyAndChallenge (DER) apart without checking
+   its signature. publicKey needs PKINOVA_REQUEST_KEY_SIZE bytes, challenge
+   PKINOVA_CHALLENGE_SIZE bytes. 0, or 1 with nothing written. */
+PKINOVA_API uint32_t Crypt_Decode_NetscapeCertReq(const uint8_t* request, uint32_t requestLength,
+                                                  uint8_t* publicKey, uint32_t* publicKeyLength,
+                                                  char* challenge);
+
 /* ---- Digests ------------------------------------------------------------ */
 
 /* Algorithm codes: 1 or 7 MD2, 2 or 5 MD5, 3 or 6 SHA-1; any other code,
