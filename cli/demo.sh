@@ -69,3 +69,41 @@ cmp ca.der ca-opened.der && echo "opened: identical to the original"
 head -c 128 ca.env > key-block.bin
 echo "openssl opens the key block too: a $(openssl pkeyutl -decrypt -keyform DER -inkey alice.key \
     -in key-block.bin | wc -c)-byte session key"
+
+step "certificates: a CA and a leaf issued by pkinova, shown, verified by pkinova and openssl"
+"$pkinova" genkey ./ca.key ca.pub
+"$pkinova" cert --subject "/C=CN/O=Quorvane/CN=Quorvane Demo CA" --serial 1 --days 3650 \
+    --key-usage keyCertSign,cRLSign --basic-constraints CA:TRUE,pathlen:0 \
+    --critical keyUsage,basicConstraints --policy "1.2.3.4=http://cps.quorvane.example" \
+    --ns-cert-type sslCA,emailCA ca.pub ./ca.key ca-cert.pem
+"$pkinova" cert --subject "/C=CN/O=Quorvane/OU=Sales/CN=Alice/emailAddress=alice@quorvane.example" \
+    --issuer-cert ca-cert.pem --serial 0x0a0b0c --days 365 \
+    --key-usage digitalSignature,keyEncipherment --basic-constraints CA:FALSE \
+    --ns-cert-type client,email alice.pub.pem ./ca.key alice-cert.pem
+"$pkinova" show cert ca-cert.pem
+"$pkinova" show cert alice-cert.pem | head -12
+"$pkinova" verify-cert alice-cert.pem ca-cert.pem
+openssl verify -CAfile ca-cert.pem alice-cert.pem
+echo "show cert beside openssl x509 -text: only the name of SHA-1 differs (the library writes"
+echo "the OIW identifier 1.3.14.3.2.29, which openssl calls sha1WithRSA)"
+"$pkinova" show cert alice-cert.pem > shown.txt
+openssl x509 -in alice-cert.pem -noout -text | diff - shown.txt || true
+
+step "a leaf checked against the wrong root: each check on its own line, exit 1"
+if "$pkinova" verify-cert ca-cert.pem alice-cert.pem; then exit 1; fi
+
+step "bundles: a SET in the order given, and the PKCS #7 form openssl reads"
+"$pkinova" bundle --out chain.der alice-cert.pem ca-cert.pem
+"$pkinova" bundle --pkcs7 --out chain.p7b alice-cert.pem ca-cert.pem
+openssl pkcs7 -inform DER -in chain.p7b -print_certs -noout
+
+step "revocation list: the CA revokes the leaf it issued; openssl verifies the list and refuses the leaf"
+"$pkinova" crl --issuer '/C=CN/O=Quorvane/CN=Quorvane Demo CA' --key ./ca.key \
+    --next-update "$(date -u -d '+30 days' +%Y%m%d%H%M%S)" --number 01 \
+    revoked.crl "0A0B0C,$(date -u +%Y%m%d%H%M%S),keyCompromise"
+"$pkinova" show crl revoked.crl
+openssl crl -in revoked.crl -CAfile ca-cert.pem -noout
+if openssl verify -crl_check -CAfile ca-cert.pem -CRLfile revoked.crl alice-cert.pem; then
+    exit 1
+fi
+echo "openssl refuses the leaf: it is on the list"

@@ -7,8 +7,17 @@
 
 namespace {
 
+// Every command table, in the order the command list shows them.
+std::span<const std::span<const cli::Command>> command_tables() {
+    static const std::span<const cli::Command> tables[] = {
+        cli::frame_commands(), cli::crypto_commands(), cli::cert_commands(),
+        cli::crl_commands(),   cli::show_commands(),
+    };
+    return tables;
+}
+
 const cli::Command* find_command(std::string_view name) {
-    for (auto table : {cli::frame_commands(), cli::crypto_commands()}) {
+    for (auto table : command_tables()) {
         for (const cli::Command& command : table) {
             if (command.name == name) return &command;
         }
@@ -20,7 +29,7 @@ void print_command_list(std::FILE* to) {
     std::fprintf(to,
                  "usage: pkinova COMMAND [OPTIONS] OPERANDS...\n"
                  "       pkinova COMMAND --help\n\ncommands:\n");
-    for (auto table : {cli::frame_commands(), cli::crypto_commands()}) {
+    for (auto table : command_tables()) {
         for (const cli::Command& command : table) {
             std::fprintf(to, "  %-10.*s %.*s\n", static_cast<int>(command.name.size()),
                          command.name.data(), static_cast<int>(command.description.size()),

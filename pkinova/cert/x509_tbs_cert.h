@@ -13,6 +13,13 @@ inline constexpr u32 kPublicKeySize = 1024;
 inline constexpr u32 kUniqueIdSize = 128;
 inline constexpr u32 kKeyReferenceSize = 128;
 
+// The body DER and the signature of a certificate being signed pass through
+// one work buffer of this size; a signed certificate never exceeds it either,
+// so it is the room the encoders' outputs need.
+inline constexpr u32 kCertWorkBufferSize = 8192;
+// The largest signature a decoded certificate may carry (a 4096-bit key).
+inline constexpr u32 kCertSignatureSize = 512;
+
 // Caller-side SubjectPublicKeyInfo: the octets inside the BIT STRING (for RSA
 // the DER of the public key) and the key's algorithm.
 struct USER_X509_PUBLIC_KEY {
@@ -75,8 +82,10 @@ u32 ini_USER_X509_TBS_CERT(USER_X509_TBS_CERT* body);
 
 u32 u2l_USER_X509_TBS_CERT(const USER_X509_TBS_CERT* user, X509_TBS_CERT* body);
 u32 l2u_USER_X509_TBS_CERT(const X509_TBS_CERT* body, USER_X509_TBS_CERT* user);
+// out needs kCertWorkBufferSize octets; a longer body is refused.
 u32 c2d_USER_X509_TBS_CERT(const USER_X509_TBS_CERT* user, u8* out, u32* outLength);
 u32 d2c_USER_X509_TBS_CERT(const u8* der, u32 derLength, USER_X509_TBS_CERT* user);
+// out needs kCertWorkBufferSize octets; signature (d2c) needs kCertSignatureSize.
 u32 c2d_USER_X509_CERT(const USER_X509_TBS_CERT* user, const USER_X509_ALG_ID* signatureAlgorithm,
                        const USER_KEY_REFERENCE* key, u8* out, u32* outLength);
 u32 d2c_USER_X509_CERT(const u8* der, u32 derLength, USER_X509_TBS_CERT* user,
@@ -84,6 +93,9 @@ u32 d2c_USER_X509_CERT(const u8* der, u32 derLength, USER_X509_TBS_CERT* user,
 
 u32 Der_Encode_X509_Tbs_Cert(const X509_TBS_CERT* body, DATA_BUFFER* out);
 u32 Der_Decode_X509_Tbs_Cert(u32 length, const u8* encoding, X509_TBS_CERT* body);
+// Sets the four presence flags of the body from the first octets of the
+// split body's elements, wherever they stand.
+u32 Scan_X509_Tbs_Cert(const ASN1_SEQUENCE* elements, X509_TBS_CERT* body);
 
 u32 u2l_X509_VALIDITY(const char* notBefore, const char* notAfter, X509_VALIDITY* out);
 u32 l2u_X509_VALIDITY(const X509_VALIDITY* validity, char* notBefore, char* notAfter);

@@ -101,6 +101,149 @@ PKINOVA_API uint32_t Crypt_Char2Int(const char* decimal, uint8_t* bytes, uint32_
    digits; else 0. */
 PKINOVA_API uint32_t Crypt_Int2Char(const uint8_t* bytes, int32_t length, char* decimal);
 
+/* ---- Certificates ------------------------------------------------------- */
+
+/* Names cross as sixteen texts of at most 255 characters each, in this order:
+   countryName, organizationName, organizationalUnitName, stateOrProvinceName,
+   commonName, localityName, title, surname, givenName, initials,
+   emailAddress, postalAddress, postalCode, postOfficeBox, telephoneNumber,
+   telexNumber; an empty text leaves the attribute out. Times are fourteen
+   digits YYYYMMDDHHMMSS, UTC. Extension sets are bit sets: 0x001
+   authorityKeyIdentifier (read only; never written), 0x002 keyUsage, 0x004
+   privateKeyUsagePeriod, 0x008 certificatePolicies, 0x010 basicConstraints,
+   0x040 netscapeCertType, 0x080 setHashedRootKey, 0x100 setCertType. */
+
+/* Room for a signed certificate, and the largest signature one may carry. */
+#define PKINOVA_CERT_SIZE 8192
+#define PKINOVA_CERT_SIGNATURE_SIZE 512
+
+/* Issues a version 3 certificate: builds the body from the arguments, signs
+   it with the key file keyReference (algorithm 1 MD2, 2 MD5, 3 SHA-1, written
+   both as the body's and as the outer signature algorithm) and writes the
+   DER. certificate needs PKINOVA_CERT_SIZE (8192) bytes. Refused with 1
+   (and an error entry): serialLength above 128, parametersLength or
+   publicKeyLength above 1024, a name field or CPS text over 255 characters,
+   notBefore/notAfter over 63, the private key usage times over 30, a policy
+   OID over 32 octets, akiSerialLength over 128, hashedRootKeyLength over 64,
+   keyReference or secondText over 127 characters, a certificate over 8192
+   bytes. Policies must use the first argument groups without a gap. The
+   reserved arguments are not read. 0 or 1; nothing is written on failure. */
+PKINOVA_API uint32_t Crypt_Encode_Cert(
+    uint8_t version, const uint8_t* serial, uint16_t serialLength, uint16_t algorithm,
+    const uint8_t* parameters, uint32_t parametersLength, const char* issuerC, const char* issuerO,
+    const char* issuerOU, const char* issuerST, const char* issuerCN, const char* issuerL,
+    const char* issuerTitle, const char* issuerSurname, const char* issuerGivenName,
+    const char* issuerInitials, const char* issuerEmail, const char* issuerPostalAddress,
+    const char* issuerPostalCode, const char* issuerPostOfficeBox, const char* issuerTelephone,
+    const char* issuerTelex, const char* notBefore, const char* notAfter, const char* subjectC,
+    const char* subjectO, const char* subjectOU, const char* subjectST, const char* subjectCN,
+    const char* subjectL, const char* subjectTitle, const char* subjectSurname,
+    const char* subjectGivenName, const char* subjectInitials, const char* subjectEmail,
+    const char* subjectPostalAddress, const char* subjectPostalCode,
+    const char* subjectPostOfficeBox, const char* subjectTelephone, const char* subjectTelex,
+    const uint8_t* publicKey, uint32_t publicKeyLength, const void* reserved42,
+    const void* reserved43, const void* reserved44, const void* reserved45, uint32_t extensions,
+    uint32_t critical, const char* akiC, const char* akiO, const char* akiOU, const char* akiST,
+    const char* akiCN, const char* akiL, const char* akiTitle, const char* akiSurname,
+    const char* akiGivenName, const char* akiInitials, const char* akiEmail,
+    const char* akiPostalAddress, const char* akiPostalCode, const char* akiPostOfficeBox,
+    const char* akiTelephone, const char* akiTelex, const uint8_t* akiSerial,
+    uint32_t akiSerialLength, const uint8_t* policy1Oid, int32_t policy1OidLength,
+    const char* policy1Cps, const uint8_t* policy2Oid, int32_t policy2OidLength,
+    const char* policy2Cps, const uint8_t* policy3Oid, int32_t policy3OidLength,
+    const char* policy3Cps, const uint8_t* policy4Oid, int32_t policy4OidLength,
+    const char* policy4Cps, const char* pkupNotBefore, const char* pkupNotAfter, uint8_t cA,
+    int32_t pathLength, uint32_t keyUsage, uint32_t netscapeCertType, uint32_t setCertType,
+    const uint8_t* hashedRootKey, uint32_t hashedRootKeyLength, const void* reserved87,
+    const void* reserved88, const void* reserved89, const char* keyReference,
+    const char* secondText, uint8_t* certificate, uint32_t* certificateLength);
+
+/* Takes a DER certificate apart without checking its signature. Room each
+   output needs: serial 128 bytes, parameters 1024, each name text 256,
+   notBefore/notAfter 64, publicKey 1024, the two unique identifiers 128
+   (always returned empty, length 0), signature PKINOVA_CERT_SIGNATURE_SIZE
+   (512; a longer signature is refused), each akiName text 256, akiSerial 128,
+   each policy OID 32 and CPS 256, pkupNotBefore/pkupNotAfter 64,
+   hashedRootKey 64, reservedText 1, privateExtensions one
+   USER_PRIVATE_EXTENSIONS. On entry the first byte of every text and octet
+   output and publicKeyLength are set to 0; the results of an extension that
+   is absent are not written. reserved91 is not written. 0 or 1. */
+PKINOVA_API uint32_t Crypt_Decode_Cert(
+    const uint8_t* certificate, uint32_t certificateLength, uint32_t* version, uint8_t* serial,
+    uint32_t* serialLength, uint32_t* algorithm, uint8_t* parameters, uint32_t* parametersLength,
+    char* issuerC, char* issuerO, char* issuerOU, char* issuerST, char* issuerCN, char* issuerL,
+    char* issuerTitle, char* issuerSurname, char* issuerGivenName, char* issuerInitials,
+    char* issuerEmail, char* issuerPostalAddress, char* issuerPostalCode, char* issuerPostOfficeBox,
+    char* issuerTelephone, char* issuerTelex, char* notBefore, char* notAfter, char* subjectC,
+    char* subjectO, char* subjectOU, char* subjectST, char* subjectCN, char* subjectL,
+    char* subjectTitle, char* subjectSurname, char* subjectGivenName, char* subjectInitials,
+    char* subjectEmail, char* subjectPostalAddress, char* subjectPostalCode,
+    char* subjectPostOfficeBox, char* subjectTelephone, char* subjectTelex, uint8_t* publicKey,
+    uint32_t* publicKeyLength, uint8_t* issuerUniqueId, uint32_t* issuerUniqueIdLength,
+    uint8_t* subjectUniqueId, uint32_t* subjectUniqueIdLength, uint8_t* signature,
+    uint32_t* signatureLength, uint32_t* extensions, uint32_t* critical, char* akiC, char* akiO,
+    char* akiOU, char* akiST, char* akiCN, char* akiL, char* akiTitle, char* akiSurname,
+    char* akiGivenName, char* akiInitials, char* akiEmail, char* akiPostalAddress,
+    char* akiPostalCode, char* akiPostOfficeBox, char* akiTelephone, char* akiTelex,
+    uint8_t* akiSerial, uint32_t* akiSerialLength, uint8_t* policy1Oid, uint32_t* policy1OidLength,
+    char* policy1Cps, uint8_t* policy2Oid, uint32_t* policy2OidLength, char* policy2Cps,
+    uint8_t* policy3Oid, uint32_t* policy3OidLength, char* policy3Cps, uint8_t* policy4Oid,
+    uint32_t* policy4OidLength, char* policy4Cps, char* pkupNotBefore, char* pkupNotAfter,
+    uint32_t* cA, int32_t* pathLength, uint32_t* keyUsage, uint32_t* netscapeCertType,
+    uint32_t* setCertType, uint8_t* hashedRootKey, uint32_t* hashedRootKeyLength, void* reserved91,
+    char* reservedText, USER_PRIVATE_EXTENSIONS* privateExtensions);
+
+/* Room for every item of Crypt_Get_Char_Info_FromCert. */
+#define PKINOVA_CERT_ITEM_SIZE 1024
+
+/* One item of a certificate as text; text needs PKINOVA_CERT_ITEM_SIZE (1024)
+   bytes and length receives the characters before the NUL. Items: 1 version
+   digit, 2 serial number in decimal, 3 signature algorithm name, 4-9 issuer
+   C, O, OU, ST, CN, L, 10 issuer emailAddress, 11 notBefore, 12 notAfter,
+   13-18 subject C, O, OU, ST, CN, L, 19 subject emailAddress, 20 the subject
+   public key octets (binary, not NUL-terminated), 21 the SHA-1 fingerprint of
+   the certificate DER as 20 upper-case hex pairs joined by colons.
+   0 success (item 3 of an unnamed algorithm writes nothing), 1 the
+   certificate does not decode, -1 unknown item or a failed conversion. */
+PKINOVA_API int32_t Crypt_Get_Char_Info_FromCert(const uint8_t* certificate,
+                                                 uint32_t certificateLength, uint32_t item,
+                                                 char* text, uint32_t* length);
+
+/* The subject public key octets (for RSA the public key DER); publicKey needs
+   1024 bytes. 0 or 1. */
+PKINOVA_API uint32_t Crypt_Get_PubKey_FromCert(const uint8_t* certificate,
+                                               uint32_t certificateLength, uint8_t* publicKey,
+                                               uint32_t* publicKeyLength);
+
+/* The DER SET of the two certificates in the order given (a second length of
+   0 gives a SET of the first alone, a first length of 0 the empty SET). Each
+   certificate must fit 2048 bytes; output needs 4100 bytes. 0 or 1. */
+PKINOVA_API uint32_t Crypt_Gen_Cert_Chain(const uint8_t* first, uint32_t firstLength,
+                                          const uint8_t* second, uint32_t secondLength,
+                                          uint8_t* output, uint32_t* outputLength);
+
+/* Wraps a certificate SET (as Crypt_Gen_Cert_Chain writes it) in a
+   certificates-only PKCS #7 SignedData ContentInfo. The set is not parsed
+   and must be at least 2 bytes long; output needs setLength + 49 bytes.
+   0 or 1. */
+PKINOVA_API uint32_t Crypt_Gen_Ie_Cert_Chain(const uint8_t* certificateSet, uint32_t setLength,
+                                             uint8_t* output, uint32_t* outputLength);
+
+/* 0 when the certificate's signature verifies under the root certificate's
+   public key (at most 200 bytes of DER: RSA up to 1024 bits), else 1. Names,
+   validity and extensions are not checked. Records nothing of its own. */
+PKINOVA_API uint32_t Crypt_Ver_Cert_ByRootCert(const uint8_t* certificate,
+                                               uint32_t certificateLength,
+                                               const uint8_t* rootCertificate,
+                                               uint32_t rootCertificateLength);
+
+/* Crypt_Ver_Signature under the certificate's public key; 3 when no public
+   key can be taken from the certificate. */
+PKINOVA_API uint32_t Crypt_Ver_Signature_ByCert(int32_t algorithm, const uint8_t* certificate,
+                                                uint32_t certificateLength, const uint8_t* data,
+                                                uint32_t dataLength, const uint8_t* signature,
+                                                uint32_t signatureLength);
+
 /* ---- Digests ------------------------------------------------------------ */
 
 /* Algorithm codes: 1 or 7 MD2, 2 or 5 MD5, 3 or 6 SHA-1; any other code,
@@ -223,6 +366,101 @@ PKINOVA_API uint32_t Crypt_Dec_Data_By_Prikey(const uint8_t* envelope, uint32_t 
 /* Writes length (1 to 256) bytes from the freshly reseeded random pool into
    output. 0, or 1 with nothing written. */
 PKINOVA_API uint32_t Crypt_Gen_RandomBytes(uint8_t* output, uint32_t length);
+
+/* ---- Revocation lists ---------------------------------------------------- */
+
+/* Selector bits of the extension arguments: 0x0001 AuthorityKeyIdentifier
+   and 0x1000 CRLNumber of the list, 0x0400 CRLReason and 0x0800
+   InvalidityDate of an entry. A critical selector holds the same bits for the
+   extensions marked critical. Reasons are a bit mask: 0x01 unspecified,
+   0x02 keyCompromise, 0x04 cACompromise, 0x08 affiliationChanged,
+   0x10 superseded, 0x20 cessationOfOperation, 0x40 certificateHold,
+   0x80 aACompromise. Times are texts YYYYMMDDHHMMSS (UTC). Names are sixteen
+   texts of at most 255 characters in the order C, O, OU, ST, CN, L, title,
+   surname, givenName, initials, emailAddress, postalAddress, postalCode,
+   postOfficeBox, telephoneNumber, telexNumber; empty texts are left out. */
+#define PKINOVA_CRL_AUTHORITY_KEY_IDENTIFIER 0x0001
+#define PKINOVA_CRL_REASON 0x0400
+#define PKINOVA_CRL_INVALIDITY_DATE 0x0800
+#define PKINOVA_CRL_NUMBER 0x1000
+
+/* Starts a new list (discarding one half built): version 0 or 1, the
+   signature algorithm code with its parameters DER (at most 1024 bytes; 05 00
+   for NULL), the issuer, thisUpdate and nextUpdate (empty: none). Always 0;
+   a bad or over-long argument makes Crypt_Encode_Crl_Final fail. */
+PKINOVA_API uint32_t Crypt_Encode_Crl_Init(
+    uint8_t version, uint16_t signatureAlgorithm, const uint8_t* parameters,
+    uint32_t parametersLength, const char* countryName, const char* organizationName,
+    const char* organizationalUnitName, const char* stateOrProvinceName, const char* commonName,
+    const char* localityName, const char* title, const char* surname, const char* givenName,
+    const char* initials, const char* emailAddress, const char* postalAddress,
+    const char* postalCode, const char* postOfficeBox, const char* telephoneNumber,
+    const char* telexNumber, const char* thisUpdate, const char* nextUpdate);
+
+/* Appends one revoked certificate: serial of 1 to 128 bytes, revocation
+   date, and with the selector bits a reason mask and an invalidity date (at
+   most 30 characters; a Z is appended when written). 0; 1 when the entry
+   cannot be stored (allocation, or a serial, date or invalidity date longer
+   than its limit). */
+PKINOVA_API uint32_t Crypt_Encode_Crl_Update(const uint8_t* serial, uint32_t serialLength,
+                                             const char* revocationDate, int32_t extensionSelector,
+                                             int32_t criticalSelector, uint32_t reason,
+                                             const char* invalidityDate);
+
+/* Signs the list with the key named by keyText (a key file, see Keys) and
+   writes its DER. With 0x0001 the list carries an AuthorityKeyIdentifier of
+   the authority certificate's issuer name and serial (at most 128 bytes);
+   with 0x1000 the CRL number (1 to 128 bytes). output needs at most
+   PKINOVA_CRL_FIXED_SIZE + PKINOVA_CRL_ENTRY_SIZE bytes per entry. 0, after
+   which the next list starts with Init; or 1 with the list kept as it was. */
+#define PKINOVA_CRL_FIXED_SIZE 16384
+#define PKINOVA_CRL_ENTRY_SIZE 224
+PKINOVA_API uint32_t Crypt_Encode_Crl_Final(
+    int32_t extensionSelector, uint32_t criticalSelector, const char* countryName,
+    const char* organizationName, const char* organizationalUnitName,
+    const char* stateOrProvinceName, const char* commonName, const char* localityName,
+    const char* title, const char* surname, const char* givenName, const char* initials,
+    const char* emailAddress, const char* postalAddress, const char* postalCode,
+    const char* postOfficeBox, const char* telephoneNumber, const char* telexNumber,
+    const uint8_t* authoritySerial, int32_t authoritySerialLength, const uint8_t* crlNumber,
+    uint32_t crlNumberLength, const char* keyText, const char* keySecondText, uint8_t* output,
+    uint32_t* outputLength);
+
+/* Opens a DER revocation list (its signature is not checked) and writes its
+   body: version (0 when absent), the signature algorithm code, parameters
+   (1024 bytes), the issuer (sixteen buffers of 256 bytes), thisUpdate and
+   nextUpdate (15 bytes each; nextUpdate empty when absent). handle receives
+   the list, to be passed to Crypt_Decode_Crl_Final once. 0 or 1. */
+PKINOVA_API uint32_t
+Crypt_Decode_Crl_Init(uint32_t* handle, const uint8_t* der, int32_t derLength, uint32_t* version,
+                      uint32_t* signatureAlgorithm, uint8_t* parameters, uint32_t* parametersLength,
+                      char* countryName, char* organizationName, char* organizationalUnitName,
+                      char* stateOrProvinceName, char* commonName, char* localityName, char* title,
+                      char* surname, char* givenName, char* initials, char* emailAddress,
+                      char* postalAddress, char* postalCode, char* postOfficeBox,
+                      char* telephoneNumber, char* telexNumber, char* thisUpdate, char* nextUpdate);
+
+/* Hands out the next entry in the order of the DER: serial (128 bytes),
+   revocation date (15 bytes), the selectors, and with their bits the reason
+   mask and the invalidity date (64 bytes, ending in Z). 0; 1 when no entry
+   is left or the handle is not open, with nothing written. */
+PKINOVA_API uint32_t Crypt_Decode_Crl_Update(uint32_t handle, uint8_t* serial,
+                                             uint32_t* serialLength, char* revocationDate,
+                                             uint32_t* extensionSelector,
+                                             uint32_t* criticalSelector, uint32_t* reason,
+                                             char* invalidityDate);
+
+/* Writes the list extensions and closes the handle: with 0x0001 the name of
+   the AuthorityKeyIdentifier's first issuer (sixteen buffers of 256 bytes)
+   and its serial (128 bytes); with 0x1000 the CRL number (128 bytes). 0; 1
+   with nothing written when the handle is not open. */
+PKINOVA_API uint32_t Crypt_Decode_Crl_Final(
+    uint32_t handle, uint32_t* extensionSelector, uint32_t* criticalSelector, char* countryName,
+    char* organizationName, char* organizationalUnitName, char* stateOrProvinceName,
+    char* commonName, char* localityName, char* title, char* surname, char* givenName,
+    char* initials, char* emailAddress, char* postalAddress, char* postalCode, char* postOfficeBox,
+    char* telephoneNumber, char* telexNumber, uint8_t* authoritySerial,
+    uint32_t* authoritySerialLength, uint8_t* crlNumber, uint32_t* crlNumberLength);
 
 #ifdef __cplusplus
 }

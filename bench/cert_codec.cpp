@@ -1,0 +1,328 @@
+// Certificates, each operation of the library beside OpenSSL's equivalent in
+// the same run: decoding a typical 1024-bit leaf with four extensions
+// (keyUsage, basicConstraints, certificatePolicies with a CPS, Netscape
+// certificate type) into its fields, and issuing that leaf. After the runs
+// the ratio of the medians is printed for each pair. Target: decoding at
+// least as fast as OpenSSL (ratio 1.0 or more).
+//
+// Decoding: Crypt_Decode_Cert hands out every field as flat results; OpenSSL
+// does d2i_X509 and then reads the same fields (version, serial, signature
+// algorithm, both names as X509_NAME_oneline text, both times, the public
+// key and signature bits, and each extension through X509_get_ext_d2i).
+// Issuing: Crypt_Encode_Cert builds, encodes and signs the body with the
+// key file named in its arguments, which it reads on every call, as its
+// interface requires; OpenSSL builds the X509 from the same values, adds the
+// same four extensions and signs with X509_sign under a key parsed once.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pkinova.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kKeyUsageBit = 0x002, kPoliciesBit = 0x008, kBasicBit = 0x010,
+                   kNetscapeBit = 0x040;
+const Bytes kPolicyOid = {0x2a, 0x03, 0x04};  // 1.2.3.4
+const char* const kCps = "http://cps.quorvane.example/leaf";
+const uint8_t kSerial[] = {0x01, 0x23, 0x45, 0x67};
+const uint8_t kNull[] = {0x05, 0x00};
+
+struct Setup {
+    std::string dir;
+    std::string keyFile;
+    Bytes publicDer = Bytes(140);
+    Bytes privateDer = Bytes(611);
+    EVP_PKEY* privateKey = nullptr;
+    EVP_PKEY* publicKey = nullptr;
+    Bytes leaf;
+
+    Setup() {
+        char pattern[] = "/tmp/pkinova-bench-XXXXXX";
+        dir = mkdtemp(pattern);
+        keyFile = dir + "/issuer.key";
+        uint32_t publicLength = 0, privateLength = 0;
+        Crypt_GenRSAKeyPair(keyFile.c_str(), "", publicDer.data(), &publicLength, privateDer.data(),
+                            &privateLength);
+        publicDer.resize(publicLength);
+        privateDer.resize(privateLength);
+        const unsigned char* p = privateDer.data();
+        privateKey =
+            d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(privateDer.size()));
+        p = publicDer.data();
+        publicKey = d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(publicDer.size()));
+        leaf = Bytes(PKINOVA_CERT_SIZE);
+        uint32_t length = 0;
+        if (encode(leaf.data(), &length) != 0) std::fprintf(stderr, "Crypt_Encode_Cert failed\n");
+        leaf.resize(length);
+    }
+    ~Setup() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    uint32_t encode(uint8_t* out, uint32_t* outLength) const {
+        const char* e = "";
+        return Crypt_Encode_Cert(
+            2, kSerial, sizeof kSerial, 3, kNull, sizeof kNull, "CN", "Quorvane", "", "",
+            "Quorvane CA", "", e, e, e, e, e, e, e, e, e, e, "20250101000000", "20350101000000",
+            "CN", "Quorvane", "Sales", "Zhejiang", "Alice", "Hangzhou", e, e, e, e,
+            "alice@quorvane.example", e, e, e, e, e, publicDer.data(),
+            static_cast<uint32_t>(publicDer.size()), nullptr, nullptr, nullptr, nullptr,
+            kKeyUsageBit | kPoliciesBit | kBasicBit | kNetscapeBit, kKeyUsageBit | kBasicBit, e, e,
+            e, e, e, e, e, e, e, e, e, e, e, e, e, e, nullptr, 0, kPolicyOid.data(),
+            static_cast<int32_t>(kPolicyOid.size()), kCps, nullptr, 0, e, nullptr, 0, e, nullptr, 0,
+            e, e, e, 0, -1, 0x005, 0x03, 0, nullptr, 0, nullptr, nullptr, nullptr, keyFile.c_str(),
+            "", out, outLength);
+    }
+};
+
+const Setup& setup() {
+    static const Setup s;
+    return s;
+}
+
+// Every output of Crypt_Decode_Cert, with the room it needs.
+struct Fields {
+    uint32_t version, serialLength, algorithm, parametersLength, publicKeyLength;
+    uint8_t serial[128], parameters[1024], publicKey[1024];
+    char issuer[16][256], subject[16][256], notBefore[64], notAfter[64];
+    uint8_t uid1[128], uid2[128];
+    uint32_t uid1Length, uid2Length;
+    uint8_t signature[PKINOVA_CERT_SIGNATURE_SIZE];
+    uint32_t signatureLength, extensions, critical;
+    char aki[16][256];
+    uint8_t akiSerial[128];
+    uint32_t akiSerialLength;
+    uint8_t oid[4][32];
+    uint32_t oidLength[4];
+    char cps[4][256];
+    char pkupBefore[64], pkupAfter[64];
+    uint32_t cA;
+    int32_t pathLength;
+    uint32_t keyUsage, netscape, setType;
+    uint8_t hashedRoot[64];
+    uint32_t hashedRootLength;
+    char reserved[1];
+    USER_PRIVATE_EXTENSIONS privateExtensions;
+};
+
+uint32_t decode(const Bytes& der, Fields& f) {
+    auto& i = f.issuer;
+    auto& s = f.subject;
+    auto& a = f.aki;
+    return Crypt_Decode_Cert(
+        der.data(), static_cast<uint32_t>(der.size()), &f.version, f.serial, &f.serialLength,
+        &f.algorithm, f.parameters, &f.parametersLength, i[0], i[1], i[2], i[3], i[4], i[5], i[6],
+        i[7], i[8], i[9], i[10], i[11], i[12], i[13], i[14], i[15], f.notBefore, f.notAfter, s[0],
+        s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], s[12], s[13], s[14],
+        s[15], f.publicKey, &f.publicKeyLength, f.uid1, &f.uid1Length, f.uid2, &f.uid2Length,
+        f.signature, &f.signatureLength, &f.extensions, &f.critical, a[0], a[1], a[2], a[3], a[4],
+        a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15], f.akiSerial,
+        &f.akiSerialLength, f.oid[0], &f.oidLength[0], f.cps[0], f.oid[1], &f.oidLength[1],
+        f.cps[1], f.oid[2], &f.oidLength[2], f.cps[2], f.oid[3], &f.oidLength[3], f.cps[3],
+        f.pkupBefore, f.pkupAfter, &f.cA, &f.pathLength, &f.keyUsage, &f.netscape, &f.setType,
+        f.hashedRoot, &f.hashedRootLength, nullptr, f.reserved, &f.privateExtensions);
+}
+
+void pkinova_decode(benchmark::State& state) {
+    const Bytes& leaf = setup().leaf;
+    auto fields = std::make_unique<Fields>();
+    for (auto _ : state) {
+        if (decode(leaf, *fields) != 0) {
+            state.SkipWithError("Crypt_Decode_Cert failed");
+            break;
+        }
+        benchmark::DoNotOptimize(fields.get());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void openssl_decode(benchmark::State& state) {
+    const Bytes& leaf = setup().leaf;
+    char issuer[256], subject[256];
+    for (auto _ : state) {
+        const unsigned char* p = leaf.data();
+        X509* x = d2i_X509(nullptr, &p, static_cast<long>(leaf.size()));
+        if (!x) {
+            state.SkipWithError("d2i_X509 failed");
+            break;
+        }
+        long version = X509_get_version(x);
+        const ASN1_INTEGER* serial = X509_get0_serialNumber(x);
+        const X509_ALGOR* algorithm = X509_get0_tbs_sigalg(x);
+        X509_NAME_oneline(X509_get_issuer_name(x), issuer, sizeof issuer);
+        X509_NAME_oneline(X509_get_subject_name(x), subject, sizeof subject);
+        std::tm notBefore{}, notAfter{};
+        ASN1_TIME_to_tm(X509_get0_notBefore(x), &notBefore);
+        ASN1_TIME_to_tm(X509_get0_notAfter(x), &notAfter);
+        const ASN1_BIT_STRING* key = X509_get0_pubkey_bitstr(x);
+        const ASN1_BIT_STRING* signature = nullptr;
+        X509_get0_signature(&signature, nullptr, x);
+        auto* usage =
+            static_cast<ASN1_BIT_STRING*>(X509_get_ext_d2i(x, NID_key_usage, nullptr, nullptr));
+        auto* basic = static_cast<BASIC_CONSTRAINTS*>(
+            X509_get_ext_d2i(x, NID_basic_constraints, nullptr, nullptr));
+        auto* policies = static_cast<CERTIFICATEPOLICIES*>(
+            X509_get_ext_d2i(x, NID_certificate_policies, nullptr, nullptr));
+        auto* netscape = static_cast<ASN1_BIT_STRING*>(
+            X509_get_ext_d2i(x, NID_netscape_cert_type, nullptr, nullptr));
+        benchmark::DoNotOptimize(version);
+        benchmark::DoNotOptimize(serial);
+        benchmark::DoNotOptimize(algorithm);
+        benchmark::DoNotOptimize(key);
+        benchmark::DoNotOptimize(signature);
+        benchmark::DoNotOptimize(issuer);
+        ASN1_BIT_STRING_free(usage);
+        BASIC_CONSTRAINTS_free(basic);
+        CERTIFICATEPOLICIES_free(policies);
+        ASN1_BIT_STRING_free(netscape);
+        X509_free(x);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void pkinova_encode(benchmark::State& state) {
+    const Setup& s = setup();
+    Bytes out(PKINOVA_CERT_SIZE);
+    for (auto _ : state) {
+        uint32_t length = 0;
+        if (s.encode(out.data(), &length) != 0) {
+            state.SkipWithError("Crypt_Encode_Cert failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void add_name_entry(X509_NAME* name, const char* field, const char* value) {
+    X509_NAME_add_entry_by_txt(name, field, MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(value), -1, -1, 0);
+}
+
+void add_extension(X509* x, int nid, const char* value) {
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+    X509_add_ext(x, extension, -1);
+    X509_EXTENSION_free(extension);
+}
+
+void openssl_encode(benchmark::State& state) {
+    const Setup& s = setup();
+    std::vector<unsigned char> out(PKINOVA_CERT_SIZE);
+    for (auto _ : state) {
+        X509* x = X509_new();
+        X509_set_version(x, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(x), 0x01234567);
+        X509_NAME* issuer = X509_get_issuer_name(x);
+        add_name_entry(issuer, "C", "CN");
+        add_name_entry(issuer, "O", "Quorvane");
+        add_name_entry(issuer, "CN", "Quorvane CA");
+        X509_NAME* subject = X509_get_subject_name(x);
+        for (const auto& [field, value] : {std::pair{"C", "CN"},
+                                           {"O", "Quorvane"},
+                                           {"OU", "Sales"},
+                                           {"ST", "Zhejiang"},
+                                           {"CN", "Alice"},
+                                           {"L", "Hangzhou"},
+                                           {"emailAddress", "alice@quorvane.example"}}) {
+            add_name_entry(subject, field, value);
+        }
+        ASN1_TIME_set_string(X509_getm_notBefore(x), "250101000000Z");
+        ASN1_TIME_set_string(X509_getm_notAfter(x), "350101000000Z");
+        X509_set_pubkey(x, s.publicKey);
+        add_extension(x, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+        add_extension(x, NID_basic_constraints, "critical,CA:FALSE");
+        add_extension(x, NID_certificate_policies, "1.2.3.4");
+        add_extension(x, NID_netscape_cert_type, "client,server");
+        if (X509_sign(x, s.privateKey, EVP_sha1()) == 0) {
+            state.SkipWithError("X509_sign failed");
+            X509_free(x);
+            break;
+        }
+        unsigned char* p = out.data();
+        benchmark::DoNotOptimize(i2d_X509(x, &p));
+        X509_free(x);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+constexpr int kRepetitions = 9;
+BENCHMARK(pkinova_decode)->Name("decode_leaf/pkinova")->Repetitions(kRepetitions)->MinTime(0.3);
+BENCHMARK(openssl_decode)->Name("decode_leaf/openssl")->Repetitions(kRepetitions)->MinTime(0.3);
+BENCHMARK(pkinova_encode)->Name("issue_leaf/pkinova")->Repetitions(kRepetitions)->MinTime(0.3);
+BENCHMARK(openssl_encode)->Name("issue_leaf/openssl")->Repetitions(kRepetitions)->MinTime(0.3);
+
+// Collects the CPU time per operation of each repetition and prints the
+// ratio of the medians of each pair once all have run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
+                samples_[run.run_name.str()].push_back(run.cpu_accumulated_time /
+                                                       static_cast<double>(run.iterations));
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void print_ratios() const {
+        std::map<std::string, std::map<std::string, double>> byOperation;
+        for (const auto& [name, runs] : samples_) {
+            // Names are "operation/library/options".
+            const std::size_t first = name.find('/');
+            const std::size_t second = name.find('/', first + 1);
+            byOperation[name.substr(0, first)][name.substr(first + 1, second - first - 1)] =
+                median(runs);
+        }
+        std::printf("\nRate of pkinova relative to OpenSSL, CPU time (higher is better):\n");
+        for (const auto& [operation, libraries] : byOperation) {
+            const auto ours = libraries.find("pkinova");
+            const auto theirs = libraries.find("openssl");
+            if (ours == libraries.end() || theirs == libraries.end()) continue;
+            std::printf("  %-12s %6.2f  (pkinova %.1f/s, OpenSSL %.1f/s)\n", operation.c_str(),
+                        theirs->second / ours->second, 1.0 / ours->second, 1.0 / theirs->second);
+        }
+    }
+
+private:
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    std::map<std::string, std::vector<double>> samples_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    benchmark::Shutdown();
+    return 0;
+}
