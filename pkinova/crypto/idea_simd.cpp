@@ -12,13 +12,17 @@
 #include "crypto/idea.h"
 #include "crypto/secure_wipe.h"
 
+// The processor's features are read by a constructor of the runtime; asking
+// for them explicitly makes the answer right even when the first call comes
+// from another static constructor. The runtime also checks that the system
+// saves the AVX registers.
 bool idea_cpu_has_sse2() {
-    static const bool has = __builtin_cpu_supports("sse2");
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("sse2"));
     return has;
 }
 
 bool idea_cpu_has_avx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return has;
 }
 
