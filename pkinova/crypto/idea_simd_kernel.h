@@ -22,9 +22,16 @@ IDEA_SIMD_INLINE V mul(V a, V b) {
     return vxor(nonzero, vand(vxor(nonzero, zero_case), is_zero));
 }
 
-__attribute__((target(IDEA_SIMD_TARGET))) std::size_t crypt_groups(const u16* subkeys,
-                                                                   const u8* input, u8* output,
-                                                                   std::size_t blocks) {
+// 32-bit callers (Windows programs in particular) may enter with the stack
+// aligned to 4 bytes only; the vectors kept on it need 16 or 32.
+#ifdef __i386__
+#define IDEA_SIMD_ENTRY __attribute__((target(IDEA_SIMD_TARGET), force_align_arg_pointer))
+#else
+#define IDEA_SIMD_ENTRY __attribute__((target(IDEA_SIMD_TARGET)))
+#endif
+
+IDEA_SIMD_ENTRY std::size_t crypt_groups(const u16* subkeys, const u8* input, u8* output,
+                                         std::size_t blocks) {
     // The subkeys broadcast to every lane, wiped before returning.
     V k[kIdeaSubkeyCount];
     for (u32 i = 0; i < kIdeaSubkeyCount; ++i) k[i] = set1(subkeys[i]);
@@ -55,3 +62,4 @@ __attribute__((target(IDEA_SIMD_TARGET))) std::size_t crypt_groups(const u16* su
 }
 
 #undef IDEA_SIMD_INLINE
+#undef IDEA_SIMD_ENTRY
