@@ -1,13 +1,15 @@
 // Bulk symmetric encryption: Crypt_Enc_Data_S (IDEA, electronic codebook,
-// 4096-byte chunks) on 1 MiB, beside OpenSSL's ECB ciphers on the same
-// buffer. Compare bytes_per_second across the rows; the target for
-// Crypt_Enc_Data_S is 60 MB/s or more.
+// 4096-byte chunks) on 1 MiB, beside the bare IDEA block routine on each of
+// its paths (scalar, SSE2, AVX2) and OpenSSL's ECB ciphers on the same
+// buffer. Compare bytes_per_second across the rows; the targets for
+// Crypt_Enc_Data_S are 60 MB/s or more and three times the scalar path.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
 #include <vector>
 
+#include "crypto/idea.h"
 #include "crypto/idea_chunks.h"
 #include "pkinova.h"
 
@@ -54,6 +56,30 @@ void BM_Crypt_Dec_Data_S(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kMessage);
 }
 
+// The block routine alone on one path, key expansion included, as
+// Crypt_Enc_Data_S does per call: the scalar row is the figure the vector
+// paths are measured against.
+void idea_blocks(benchmark::State& state, IdeaPath path) {
+    if (!idea_path_available(path)) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
+    const auto input = message();
+    std::vector<uint8_t> output(kMessage);
+    for (auto _ : state) {
+        IdeaSchedule schedule;
+        idea_encrypt_schedule(kKey, schedule);
+        idea_crypt_blocks_on(path, schedule, input.data(), output.data(),
+                             kMessage / kIdeaBlockLength);
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kMessage);
+}
+
+void BM_idea_blocks_scalar(benchmark::State& state) { idea_blocks(state, IdeaPath::Scalar); }
+void BM_idea_blocks_sse2(benchmark::State& state) { idea_blocks(state, IdeaPath::Sse2); }
+void BM_idea_blocks_avx2(benchmark::State& state) { idea_blocks(state, IdeaPath::Avx2); }
+
 // OpenSSL's ECB encryption of the same 1 MiB with its own padding, a new
 // context per run as Crypt_Enc_Data_S expands its key per call.
 void openssl_ecb(benchmark::State& state, const EVP_CIPHER* cipher) {
@@ -98,6 +124,9 @@ void BM_OpenSSL_aes_128_ecb(benchmark::State& state) { openssl_ecb(state, EVP_ae
 
 BENCHMARK(BM_Crypt_Enc_Data_S)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crypt_Dec_Data_S)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_idea_blocks_scalar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_idea_blocks_sse2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_idea_blocks_avx2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSSL_bf_ecb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSSL_aes_128_ecb)->Unit(benchmark::kMillisecond);
 

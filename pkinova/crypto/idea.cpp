@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "crypto/idea_simd.h"
 #include "crypto/secure_wipe.h"
 
 namespace {
@@ -134,13 +135,63 @@ void idea_decrypt_schedule(const u8 key[kIdeaKeyLength], IdeaSchedule& schedule)
     }
 }
 
-void idea_crypt_blocks(const IdeaSchedule& schedule, const u8* input, u8* output,
-                       std::size_t blocks) {
-    const u16* k = schedule.k.data();
+namespace {
+
+void crypt_scalar(const u16* k, const u8* input, u8* output, std::size_t blocks) {
     std::size_t i = 0;
     for (; i + kLanes <= blocks; i += kLanes) {
         crypt_blocks<kLanes>(k, input + i * kIdeaBlockLength, output + i * kIdeaBlockLength);
     }
     for (; i < blocks; ++i)
         crypt_blocks<1>(k, input + i * kIdeaBlockLength, output + i * kIdeaBlockLength);
+}
+
+IdeaPath best_path() {
+    static const IdeaPath best = idea_path_available(IdeaPath::Avx2)   ? IdeaPath::Avx2
+                                 : idea_path_available(IdeaPath::Sse2) ? IdeaPath::Sse2
+                                                                       : IdeaPath::Scalar;
+    return best;
+}
+
+}  // namespace
+
+bool idea_path_available(IdeaPath path) {
+    switch (path) {
+        case IdeaPath::Scalar:
+            return true;
+#ifdef PKINOVA_IDEA_X86_SIMD
+        case IdeaPath::Sse2:
+            return idea_cpu_has_sse2();
+        case IdeaPath::Avx2:
+            return idea_cpu_has_avx2();
+#endif
+        default:
+            return false;
+    }
+}
+
+void idea_crypt_blocks_on(IdeaPath path, const IdeaSchedule& schedule, const u8* input, u8* output,
+                          std::size_t blocks) {
+    const u16* k = schedule.k.data();
+    std::size_t done = 0;
+#ifdef PKINOVA_IDEA_X86_SIMD
+    // The vector paths take whole groups; the narrower ones finish the rest.
+    if (path == IdeaPath::Avx2) {
+        done += idea_crypt_blocks_avx2(k, input, output, blocks);
+        path = IdeaPath::Sse2;
+    }
+    if (path == IdeaPath::Sse2) {
+        done += idea_crypt_blocks_sse2(k, input + done * kIdeaBlockLength,
+                                       output + done * kIdeaBlockLength, blocks - done);
+    }
+#else
+    (void)path;
+#endif
+    crypt_scalar(k, input + done * kIdeaBlockLength, output + done * kIdeaBlockLength,
+                 blocks - done);
+}
+
+void idea_crypt_blocks(const IdeaSchedule& schedule, const u8* input, u8* output,
+                       std::size_t blocks) {
+    idea_crypt_blocks_on(best_path(), schedule, input, output, blocks);
 }

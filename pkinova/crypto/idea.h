@@ -30,7 +30,18 @@ void idea_encrypt_schedule(const u8 key[kIdeaKeyLength], IdeaSchedule& schedule)
 void idea_decrypt_schedule(const u8 key[kIdeaKeyLength], IdeaSchedule& schedule);
 
 // Runs `blocks` 8-byte blocks through the cipher with the given subkeys (the
-// same routine encrypts or decrypts). Input and output may be the same
-// memory; otherwise they must not overlap.
+// same routine encrypts or decrypts), on the fastest path the processor
+// offers. Input and output may be the same memory; otherwise they must not
+// overlap.
 void idea_crypt_blocks(const IdeaSchedule& schedule, const u8* input, u8* output,
                        std::size_t blocks);
+
+// The ways of running the blocks; all give the same output.
+enum class IdeaPath { Scalar, Sse2, Avx2 };
+
+// Whether this build and processor can run the path (Scalar always can).
+bool idea_path_available(IdeaPath path);
+
+// idea_crypt_blocks on the given path, which must be available.
+void idea_crypt_blocks_on(IdeaPath path, const IdeaSchedule& schedule, const u8* input, u8* output,
+                          std::size_t blocks);

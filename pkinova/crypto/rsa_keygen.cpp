@@ -1,5 +1,6 @@
 #include "crypto/rsa_keygen.h"
 
+#include <array>
 #include <span>
 #include <utility>
 
@@ -24,6 +25,104 @@ bool passes_trial_division(const BigNum& a, u32 residue) {
     }
     return true;
 }
+
+// A second filter in front of the Fermat test that rejects only candidates
+// the test would reject anyway, so the accepted candidates stay the same.
+// If a prime r divides a and 2^a = 2 (mod a), then 2^(a-1) = 1 (mod r), so
+// the order of 2 modulo r divides a - 1. A candidate divisible by some r
+// whose order of 2 does not divide a - 1 therefore fails the test; one
+// divisible only by primes whose order does divide a - 1 (a base-2
+// pseudoprime with that factor, or r itself) still goes to the test.
+constexpr u32 kSievePrimeLimit = 4096;
+
+struct SievePrimes {
+    static constexpr u32 kCapacity = 600;
+    u32 count = 0;
+    std::array<u32, kCapacity> prime{};
+    std::array<u32, kCapacity> order{};  // of 2 modulo prime
+};
+
+u32 pow2_mod(u32 exponent, u32 modulus) {
+    u64 result = 1, base = 2;
+    for (; exponent != 0; exponent >>= 1) {
+        if (exponent & 1) result = result * base % modulus;
+        base = base * base % modulus;
+    }
+    return static_cast<u32>(result);
+}
+
+// The order of 2 modulo the odd prime r: the divisor d of r - 1 with
+// 2^d = 1 that no prime factor of d can be taken out of.
+u32 order_of_two(u32 r) {
+    u32 order = r - 1;
+    u32 rest = r - 1;
+    for (u32 f = 2; rest > 1; ++f) {
+        if (rest % f != 0) continue;
+        while (rest % f == 0) rest /= f;
+        while (order % f == 0 && pow2_mod(order / f, r) == 1) order /= f;
+    }
+    return order;
+}
+
+const SievePrimes& sieve_primes() {
+    static const SievePrimes primes = [] {
+        SievePrimes t;
+        for (u32 r = kTrialPrimes[std::size(kTrialPrimes) - 1] + 2; r < kSievePrimeLimit; r += 2) {
+            bool prime = true;
+            for (u32 f = 3; f * f <= r && prime; f += 2) prime = r % f != 0;
+            if (!prime) continue;
+            t.prime[t.count] = r;
+            t.order[t.count] = order_of_two(r);
+            ++t.count;
+        }
+        return t;
+    }();
+    return primes;
+}
+
+// For each sieve prime r: a mod r, and (a - 1) mod the order of 2 modulo r.
+// Moving to the next candidate adds 2 to both. The updates and the verdict
+// run without branches on the residues, as the residues describe the
+// candidate that may become a secret prime.
+struct Sieve {
+    const SievePrimes& primes = sieve_primes();
+    std::array<u32, SievePrimes::kCapacity> residue{};
+    std::array<u32, SievePrimes::kCapacity> orderResidue{};
+
+    explicit Sieve(const BigNum& a) {
+        for (u32 i = 0; i < primes.count; ++i) {
+            // One division modulo r * order (below 2^24) gives both residues.
+            const u32 r = primes.prime[i], order = primes.order[i];
+            const u32 combined = bn_mod_u32(a, r * order);
+            residue[i] = combined % r;
+            orderResidue[i] = (combined + order - 1) % order;
+        }
+    }
+    Sieve(const Sieve&) = delete;
+    ~Sieve() {
+        secure_wipe(residue.data(), sizeof residue);
+        secure_wipe(orderResidue.data(), sizeof orderResidue);
+    }
+
+    // True when the current candidate certainly fails the Fermat test.
+    bool rejects() const {
+        u32 rejected = 0;
+        for (u32 i = 0; i < primes.count; ++i)
+            rejected |= static_cast<u32>(residue[i] == 0) & static_cast<u32>(orderResidue[i] != 0);
+        return rejected != 0;
+    }
+
+    void step() {
+        for (u32 i = 0; i < primes.count; ++i) {
+            const u32 r = residue[i] + 2;
+            residue[i] = r - (primes.prime[i] & (0u - static_cast<u32>(r >= primes.prime[i])));
+            // Every order here is at least 4 (2, 4 and 8 are below 13), so
+            // one subtraction brings the sum back under it.
+            const u32 o = orderResidue[i] + 2;
+            orderResidue[i] = o - (primes.order[i] & (0u - static_cast<u32>(o >= primes.order[i])));
+        }
+    }
+};
 
 // Inverse of a modulo a small prime modulus (a not divisible by it), by
 // the extended Euclidean algorithm on machine words.
@@ -114,10 +213,12 @@ u32 find_probable_prime(BigNum& prime, u32 bits, u32 digits, RANDOM_POOL* pool) 
     BigNum last;  // the last candidate from which a step stays in range
     bn_sub_u64(last, high, 2);
     u32 residue = bn_mod_u32(a, kTrialProduct);
-    while (!(passes_trial_division(a, residue) && fermat_base2(a))) {
+    Sieve sieve(a);
+    while (!(passes_trial_division(a, residue) && !sieve.rejects() && fermat_base2(a))) {
         if (bn_compare(a, last) > 0) return kRsaDataError;
         bn_add_u64(a, a, 2);
         residue = (residue + 2) % kTrialProduct;
+        sieve.step();
     }
     prime = a;
     return kRsaOk;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "crypto/idea.h"
 #include "support/bytes.h"
@@ -47,6 +49,71 @@ TEST(Idea, PublishedVectorsBothWays) {
         EXPECT_EQ(out, cipher);
         idea_crypt_blocks(dec, cipher.data(), out.data(), 1);
         EXPECT_EQ(out, plain);
+    }
+}
+
+const IdeaPath kPaths[] = {IdeaPath::Scalar, IdeaPath::Sse2, IdeaPath::Avx2};
+
+// Every path the machine offers, with the published vectors repeated over
+// enough blocks to fill the vector groups and leave a remainder (37 = two
+// groups of 16, or four of 8, and five single blocks).
+TEST(Idea, PublishedVectorsOnEveryPath) {
+    constexpr std::size_t kBlocks = 37;
+    for (const IdeaPath path : kPaths) {
+        if (!idea_path_available(path)) continue;
+        SCOPED_TRACE(static_cast<int>(path));
+        for (const auto& v : kVectors) {
+            SCOPED_TRACE(v.key);
+            const auto key = from_hex<16>(v.key);
+            const Bytes plain = hex(v.plain);
+            const Bytes cipher = hex(v.cipher);
+            IdeaSchedule enc, dec;
+            idea_encrypt_schedule(key.data(), enc);
+            idea_decrypt_schedule(key.data(), dec);
+            Bytes buffer;
+            for (std::size_t i = 0; i < kBlocks; ++i)
+                buffer.insert(buffer.end(), plain.begin(), plain.end());
+            idea_crypt_blocks_on(path, enc, buffer.data(), buffer.data(), kBlocks);
+            for (std::size_t i = 0; i < kBlocks; ++i)
+                EXPECT_EQ(Bytes(buffer.begin() + 8 * i, buffer.begin() + 8 * i + 8), cipher) << i;
+            idea_crypt_blocks_on(path, dec, buffer.data(), buffer.data(), kBlocks);
+            for (std::size_t i = 0; i < kBlocks; ++i)
+                EXPECT_EQ(Bytes(buffer.begin() + 8 * i, buffer.begin() + 8 * i + 8), plain) << i;
+        }
+    }
+}
+
+// The vector paths against the scalar one on random keys and data, with odd
+// block counts so that every group size leaves a remainder; words 0 and
+// 0xFFFF are planted so the multiplication's special case occurs in lanes.
+TEST(Idea, VectorPathsMatchScalar) {
+    std::mt19937 rng(1234);
+    const std::size_t counts[] = {1, 7, 9, 15, 17, 31, 33, 513};
+    for (const IdeaPath path : {IdeaPath::Sse2, IdeaPath::Avx2}) {
+        if (!idea_path_available(path)) {
+            GTEST_LOG_(INFO) << "path " << static_cast<int>(path) << " not available here";
+            continue;
+        }
+        for (const std::size_t blocks : counts) {
+            SCOPED_TRACE(blocks);
+            std::array<u8, 16> key{};
+            for (auto& b : key) b = static_cast<u8>(rng());
+            if (blocks == 9) key.fill(0);  // every subkey multiplication by 65536
+            Bytes data(blocks * kIdeaBlockLength);
+            for (auto& b : data) b = static_cast<u8>(rng());
+            for (std::size_t i = 0; i < data.size(); i += 24) data[i] = data[i + 1] = 0;
+            for (std::size_t i = 4; i < data.size(); i += 40) data[i] = data[i + 1] = 0xFF;
+            IdeaSchedule enc, dec;
+            idea_encrypt_schedule(key.data(), enc);
+            idea_decrypt_schedule(key.data(), dec);
+            for (const IdeaSchedule* schedule : {&enc, &dec}) {
+                Bytes expected(data.size()), actual(data.size());
+                idea_crypt_blocks_on(IdeaPath::Scalar, *schedule, data.data(), expected.data(),
+                                     blocks);
+                idea_crypt_blocks_on(path, *schedule, data.data(), actual.data(), blocks);
+                EXPECT_EQ(actual, expected) << "path " << static_cast<int>(path);
+            }
+        }
     }
 }
 

@@ -160,6 +160,54 @@ TEST(RsaKeygen, PrimeSearchFollowsItsRules) {
     }
 }
 
+// 2^e mod m on machine words.
+u64 pow_mod(u64 base, u64 e, u64 m) {
+    u64 result = 1 % m;
+    for (base %= m; e != 0; e >>= 1) {
+        if (e & 1) result = result * base % m;
+        base = base * base % m;
+    }
+    return result;
+}
+
+// Short searches from many pool states, against the rules applied literally
+// on machine words. The ranges of 11 to 13 bits hold base-2 pseudoprimes
+// that no divisor up to 11 removes (2047 = 23 * 89, 3277 = 13 * 2521,
+// 4033 = 37 * 109, 7957 = 73 * 109, 8321 = 53 * 157): the search must
+// accept them just as the literal rules do, and the loop checks that some
+// searches did end on one.
+TEST(RsaKeygen, ShortSearchesAcceptWhatTheRulesAccept) {
+    int pseudoprimes = 0;
+    for (u32 bits = 11; bits <= 13; ++bits) {
+        for (u32 seed = 0; seed < 400; ++seed) {
+            RANDOM_POOL pool, twin;
+            Random_Pool_Init(&pool);
+            std::vector<u8> seedBytes(256, static_cast<u8>(seed));
+            seedBytes[0] = static_cast<u8>(seed >> 8);
+            seedBytes[1] = static_cast<u8>(bits);
+            Random_Pool_Update(&pool, seedBytes.data(), 256);
+            twin = pool;
+            BigNum prime;
+            ASSERT_EQ(find_probable_prime(prime, bits, 1, &pool), kRsaOk);
+
+            u8 drawn[4];
+            ASSERT_EQ(Random_Pool_Generate(&twin, drawn, 4), kRsaOk);
+            const u64 low = 3ull << (bits - 2), high = (1ull << bits) - 1;
+            u64 a = (u64{drawn[0]} << 24 | u64{drawn[1]} << 16 | u64{drawn[2]} << 8 | drawn[3]);
+            a = low + a % (high - low + 1);
+            if (a % 2 == 0) ++a;
+            if (a > high) a -= 2;
+            while (a % 3 == 0 || a % 5 == 0 || a % 7 == 0 || a % 11 == 0 || pow_mod(2, a, a) != 2)
+                a += 2;
+            ASSERT_EQ(prime.limb(0), a) << bits << " bits, seed " << seed;
+            bool composite = false;
+            for (u64 f = 13; f * f <= a; f += 2) composite = composite || a % f == 0;
+            pseudoprimes += composite;
+        }
+    }
+    EXPECT_GT(pseudoprimes, 0);
+}
+
 TEST(RsaKeygen, PrimeSearchNeedsASeededPool) {
     RANDOM_POOL pool;
     Random_Pool_Init(&pool);
