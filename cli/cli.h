@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -115,5 +116,45 @@ void print_hex_block(std::span<const std::uint8_t> bytes, int indent, int perLin
 
 // An object identifier's content octets in dotted form.
 std::string dotted_oid(std::span<const std::uint8_t> content);
+
+// The sixteen name fields in the library's order, under the short names
+// openssl writes in "/C=CN/O=.../CN=..." and its long names for -text.
+struct NameKey {
+    std::string_view shortName;
+    std::string_view longName;
+};
+inline constexpr NameKey kNameKeys[16] = {
+    {"C", "countryName"},
+    {"O", "organizationName"},
+    {"OU", "organizationalUnitName"},
+    {"ST", "stateOrProvinceName"},
+    {"CN", "commonName"},
+    {"L", "localityName"},
+    {"title", "title"},
+    {"SN", "surname"},
+    {"GN", "givenName"},
+    {"initials", "initials"},
+    {"emailAddress", "emailAddress"},
+    {"postalAddress", "postalAddress"},
+    {"postalCode", "postalCode"},
+    {"postOfficeBox", "postOfficeBox"},
+    {"telephoneNumber", "telephoneNumber"},
+    {"telexNumber", "telexNumber"},
+};
+
+// A name's fields as the library hands them out, printed in the order the
+// library writes the attributes: "C = CN, O = .." as openssl prints an
+// issuer, or "/C=CN/O=.." as it prints a DirName.
+std::string printed_name(const char (&fields)[16][256], bool slashes);
+
+// Fourteen digits, YYYYMMDDHHMMSS.
+bool is_time_digits(const std::string& text);
+
+// A moment as fourteen digits in UTC.
+std::string utc_digits(std::time_t when);
+
+// YYYYMMDDHHMMSS[Z] as openssl prints a time, "Jan  1 00:00:00 2025 GMT";
+// any other text is returned as it is.
+std::string printed_time(const std::string& digits);
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -99,6 +100,47 @@ bool write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
         return false;
     }
     return true;
+}
+
+std::string printed_name(const char (&fields)[16][256], bool slashes) {
+    static constexpr int kWrittenOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 13};
+    std::string out;
+    for (const int f : kWrittenOrder) {
+        if (fields[f][0] == '\0') continue;
+        if (slashes) {
+            out.append("/").append(kNameKeys[f].shortName).append("=");
+        } else {
+            out.append(out.empty() ? "" : ", ").append(kNameKeys[f].shortName).append(" = ");
+        }
+        out.append(fields[f]);
+    }
+    return out;
+}
+
+bool is_time_digits(const std::string& text) {
+    return text.size() == 14 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string utc_digits(std::time_t when) {
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &tm);
+    return text;
+}
+
+std::string printed_time(const std::string& digits) {
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (digits.size() < 14 || !is_time_digits(digits.substr(0, 14))) return digits;
+    const int month = std::stoi(digits.substr(4, 2));
+    if (month < 1 || month > 12) return digits;
+    char text[40];
+    std::snprintf(text, sizeof text, "%s %2d %s:%s:%s %s GMT", kMonths[month - 1],
+                  std::stoi(digits.substr(6, 2)), digits.substr(8, 2).c_str(),
+                  digits.substr(10, 2).c_str(), digits.substr(12, 2).c_str(),
+                  digits.substr(0, 4).c_str());
+    return text;
 }
 
 }  // namespace cli

@@ -22,33 +22,6 @@ constexpr std::size_t kPolicies = 4;
 constexpr uint32_t kAki = 0x001, kKeyUsage = 0x002, kPkup = 0x004, kPoliciesBit = 0x008,
                    kBasic = 0x010, kNetscape = 0x040, kHashedRoot = 0x080, kSetType = 0x100;
 
-// The sixteen name fields under the short names openssl writes in
-// "/C=CN/O=.../CN=..." and its long names for -text.
-struct NameKey {
-    std::string_view shortName;
-    std::string_view longName;
-};
-constexpr NameKey kNameKeys[kNameFields] = {
-    {"C", "countryName"},
-    {"O", "organizationName"},
-    {"OU", "organizationalUnitName"},
-    {"ST", "stateOrProvinceName"},
-    {"CN", "commonName"},
-    {"L", "localityName"},
-    {"title", "title"},
-    {"SN", "surname"},
-    {"GN", "givenName"},
-    {"initials", "initials"},
-    {"emailAddress", "emailAddress"},
-    {"postalAddress", "postalAddress"},
-    {"postalCode", "postalCode"},
-    {"postOfficeBox", "postOfficeBox"},
-    {"telephoneNumber", "telephoneNumber"},
-    {"telexNumber", "telexNumber"},
-};
-// The order in which the library writes a name's attributes.
-constexpr int kWrittenOrder[kNameFields] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 13};
-
 using NameTexts = std::array<std::string, kNameFields>;
 
 // Bit names, bit i of the library's sets first.
@@ -149,40 +122,6 @@ std::optional<Decoded*> read_certificate(const std::string& path, Decoded& d) {
 
 // ---- Printing in openssl's layout ---------------------------------------------
 
-std::string one_line_name(const char (&fields)[kNameFields][kNameRoom]) {
-    std::string text;
-    for (const int f : kWrittenOrder) {
-        if (fields[f][0] == '\0') continue;
-        if (!text.empty()) text += ", ";
-        text += std::string(kNameKeys[f].shortName) + " = " + fields[f];
-    }
-    return text;
-}
-
-std::string slash_name(const char (&fields)[kNameFields][kNameRoom]) {
-    std::string text;
-    for (const int f : kWrittenOrder) {
-        if (fields[f][0] != '\0')
-            text.append("/").append(kNameKeys[f].shortName).append("=").append(fields[f]);
-    }
-    return text;
-}
-
-// YYYYMMDDHHMMSS[Z] as "Jan  1 00:00:00 2025 GMT".
-std::string openssl_time(const std::string& digits) {
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (digits.size() < 14) return digits;
-    const int month = std::stoi(digits.substr(4, 2));
-    if (month < 1 || month > 12) return digits;
-    char text[40];
-    std::snprintf(text, sizeof text, "%s %2d %s:%s:%s %s GMT", kMonths[month - 1],
-                  std::stoi(digits.substr(6, 2)), digits.substr(8, 2).c_str(),
-                  digits.substr(10, 2).c_str(), digits.substr(12, 2).c_str(),
-                  digits.substr(0, 4).c_str());
-    return text;
-}
-
 std::string algorithm_name(uint32_t code) {
     switch (code) {
         case 1:
@@ -249,11 +188,11 @@ void print_extensions(const Decoded& d) {
     if (d.extensions & kPkup) {
         extension_header("X509v3 Private Key Usage Period", d, kPkup);
         std::string line;
-        if (d.pkupNotBefore[0]) line.append("Not Before: ").append(openssl_time(d.pkupNotBefore));
+        if (d.pkupNotBefore[0]) line.append("Not Before: ").append(printed_time(d.pkupNotBefore));
         if (d.pkupNotAfter[0])
             line.append(line.empty() ? "" : ", ")
                 .append("Not After: ")
-                .append(openssl_time(d.pkupNotAfter));
+                .append(printed_time(d.pkupNotAfter));
         std::printf("                %s\n", line.c_str());
     }
     if (d.extensions & kPoliciesBit) {
@@ -288,8 +227,8 @@ void print_extensions(const Decoded& d) {
     }
     if (d.extensions & kAki) {
         extension_header("X509v3 Authority Key Identifier", d, kAki);
-        if (d.aki[0][0] || slash_name(d.aki).size())
-            std::printf("                DirName:%s\n", slash_name(d.aki).c_str());
+        if (d.aki[0][0] || printed_name(d.aki, true).size())
+            std::printf("                DirName:%s\n", printed_name(d.aki, true).c_str());
         if (d.akiSerialLength != 0) {
             std::printf("                serial:");
             for (uint32_t i = 0; i < d.akiSerialLength; ++i)
@@ -423,18 +362,6 @@ std::optional<uint32_t> parse_bits(const std::string& list, const std::string_vi
     return bits;
 }
 
-std::string utc_digits(std::time_t when) {
-    std::tm tm{};
-    gmtime_r(&when, &tm);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &tm);
-    return text;
-}
-
-bool is_time_text(const std::string& text) {
-    return text.size() == 14 && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 struct Issue {
     uint16_t algorithm = 3;
     Bytes serial;
@@ -540,7 +467,7 @@ bool extension_options(const Arguments& args, Issue& a, std::string& problem) {
     for (const auto& [option, text] : {std::pair{"--pkup-not-before", &a.pkupNotBefore},
                                        std::pair{"--pkup-not-after", &a.pkupNotAfter}}) {
         if (const auto value = args.option(option)) {
-            if (!is_time_text(*value)) {
+            if (!is_time_digits(*value)) {
                 problem = std::string(option) + " takes YYYYMMDDHHMMSS";
                 return false;
             }
@@ -659,7 +586,7 @@ int run_cert(const Arguments& args) {
     const auto notBefore = args.option("--not-before");
     const auto notAfter = args.option("--not-after");
     if (notBefore || notAfter) {
-        if (!notBefore || !notAfter || !is_time_text(*notBefore) || !is_time_text(*notAfter))
+        if (!notBefore || !notAfter || !is_time_digits(*notBefore) || !is_time_digits(*notAfter))
             return usage_error(command, "--not-before and --not-after take YYYYMMDDHHMMSS, both");
         a.notBefore = *notBefore;
         a.notAfter = *notAfter;
@@ -722,9 +649,9 @@ int run_verify_cert(const Arguments& args) {
     std::string issuerLine = "ok, the root's subject";
     if (!names) {
         issuerLine = "FAILED, ";
-        issuerLine.append(one_line_name(cert->issuer))
+        issuerLine.append(printed_name(cert->issuer, false))
             .append(" is not the root's subject ")
-            .append(one_line_name(rootCert->subject));
+            .append(printed_name(rootCert->subject, false));
     }
     std::printf("issuer: %s\n", issuerLine.c_str());
     const std::string now = utc_digits(std::time(nullptr));
@@ -829,10 +756,10 @@ int show_cert(const std::string& path) {
     std::printf("Certificate:\n    Data:\n        Version: %u (0x%x)\n", d.version + 1, d.version);
     print_serial(d);
     std::printf("        Signature Algorithm: %s\n", algorithm_name(d.algorithm).c_str());
-    std::printf("        Issuer: %s\n", one_line_name(d.issuer).c_str());
+    std::printf("        Issuer: %s\n", printed_name(d.issuer, false).c_str());
     std::printf("        Validity\n            Not Before: %s\n            Not After : %s\n",
-                openssl_time(d.notBefore).c_str(), openssl_time(d.notAfter).c_str());
-    std::printf("        Subject: %s\n", one_line_name(d.subject).c_str());
+                printed_time(d.notBefore).c_str(), printed_time(d.notAfter).c_str());
+    std::printf("        Subject: %s\n", printed_name(d.subject, false).c_str());
     print_public_key(d);
     print_extensions(d);
     std::printf("    Signature Algorithm: %s\n    Signature Value:\n",

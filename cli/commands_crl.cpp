@@ -17,25 +17,6 @@ namespace {
 
 constexpr int kNameFields = 16;
 
-// Attribute keys of the sixteen name fields, in the interface's order, and
-// the labels openssl prints for them.
-constexpr std::string_view kNameKeys[kNameFields] = {"C",
-                                                     "O",
-                                                     "OU",
-                                                     "ST",
-                                                     "CN",
-                                                     "L",
-                                                     "title",
-                                                     "SN",
-                                                     "GN",
-                                                     "initials",
-                                                     "emailAddress",
-                                                     "postalAddress",
-                                                     "postalCode",
-                                                     "postOfficeBox",
-                                                     "telephoneNumber",
-                                                     "telexNumber"};
-
 struct Name {
     std::string fields[kNameFields];
     const char* at(int i) const { return fields[i].c_str(); }
@@ -55,7 +36,7 @@ std::optional<Name> parse_name(const std::string& text) {
         const std::string key = part.substr(0, equals);
         int field = -1;
         for (int i = 0; i < kNameFields; ++i) {
-            if (kNameKeys[i] == key) field = i;
+            if (kNameKeys[i].shortName == key) field = i;
         }
         if (field < 0 || part.size() - equals - 1 > 255) return std::nullopt;
         name.fields[field] = part.substr(equals + 1);
@@ -77,14 +58,6 @@ std::optional<Bytes> parse_hex(const std::string& text) {
         out.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
     }
     return out;
-}
-
-bool is_time(const std::string& text) {
-    if (text.size() != 14) return false;
-    for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    }
-    return true;
 }
 
 // Reason names with their mask bits, and the texts openssl prints for them.
@@ -128,7 +101,7 @@ std::optional<Entry> parse_entry(const std::string& entryText, std::string* prob
         return std::nullopt;
     }
     entry.serial = *bytes;
-    if (!is_time(date)) {
+    if (!is_time_digits(date)) {
         *problem = "bad revocation date in '" + entryText + "' (YYYYMMDDHHMMSS)";
         return std::nullopt;
     }
@@ -142,7 +115,7 @@ std::optional<Entry> parse_entry(const std::string& entryText, std::string* prob
             return std::nullopt;
         }
     }
-    if (!invalidity.empty() && !is_time(invalidity)) {
+    if (!invalidity.empty() && !is_time_digits(invalidity)) {
         *problem = "bad invalidity date in '" + entryText + "' (YYYYMMDDHHMMSS)";
         return std::nullopt;
     }
@@ -154,15 +127,6 @@ std::optional<Entry> parse_entry(const std::string& entryText, std::string* prob
     return entry;
 }
 
-std::string now_utc() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &tm);
-    return text;
-}
-
 const Command& crl_command();
 
 int run_crl(const Arguments& args) {
@@ -172,9 +136,10 @@ int run_crl(const Arguments& args) {
     if (!issuerText || !key) return usage_error(command, "--issuer and --key are required");
     const auto issuer = parse_name(*issuerText);
     if (!issuer) return usage_error(command, "bad --issuer (/C=../O=../CN=..)");
-    const std::string thisUpdate = args.option("--this-update").value_or(now_utc());
+    const std::string thisUpdate =
+        args.option("--this-update").value_or(utc_digits(std::time(nullptr)));
     const std::string nextUpdate = args.option("--next-update").value_or("");
-    if (!is_time(thisUpdate) || (!nextUpdate.empty() && !is_time(nextUpdate)))
+    if (!is_time_digits(thisUpdate) || (!nextUpdate.empty() && !is_time_digits(nextUpdate)))
         return usage_error(command, "times are YYYYMMDDHHMMSS");
     const std::string alg = args.option("--alg").value_or("sha1");
     const std::uint16_t algorithm = alg == "md2" ? 1 : alg == "md5" ? 2 : alg == "sha1" ? 3 : 0;
@@ -261,38 +226,6 @@ int run_crl(const Arguments& args) {
 
 // ---- show crl ----------------------------------------------------------------------
 
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// YYYYMMDDHHMMSS[Z] as openssl prints a time.
-std::string printed_time(const std::string& t) {
-    if (t.size() < 14 || !is_time(t.substr(0, 14))) return t;
-    const int month = std::stoi(t.substr(4, 2));
-    if (month < 1 || month > 12) return t;
-    char text[40];
-    std::snprintf(text, sizeof text, "%s %2d %s:%s:%s %s GMT", kMonths[month - 1],
-                  std::stoi(t.substr(6, 2)), t.substr(8, 2).c_str(), t.substr(10, 2).c_str(),
-                  t.substr(12, 2).c_str(), t.substr(0, 4).c_str());
-    return text;
-}
-
-// A name in the order the library writes its attributes, "C = CN, O = .."
-// as openssl prints an issuer, or "/C=CN/O=.." as it prints a DirName.
-std::string printed_name(char texts[kNameFields][256], bool slashes) {
-    static constexpr int kOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 13};
-    std::string out;
-    for (const int i : kOrder) {
-        if (texts[i][0] == '\0') continue;
-        if (slashes) {
-            out.append("/").append(kNameKeys[i]).append("=");
-        } else {
-            out.append(out.empty() ? "" : ", ").append(kNameKeys[i]).append(" = ");
-        }
-        out.append(texts[i]);
-    }
-    return out;
-}
-
 std::string hex_upper(const std::uint8_t* bytes, std::uint32_t length, const char* separator) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
@@ -317,27 +250,10 @@ const char* algorithm_name(std::uint32_t code) {
     }
 }
 
-// A file is DER when it starts with a SEQUENCE tag, else PEM.
-std::optional<Bytes> crl_der(const std::string& path) {
-    auto content = read_file(path);
-    if (!content) return std::nullopt;
-    if (!content->empty() && (*content)[0] == 0x30) return content;
-    Bytes der(content->size() / 4 * 3 + 3);
-    std::uint32_t length = 0;
-    if (PEM2DER_data_format(reinterpret_cast<const char*>(content->data()),
-                            static_cast<std::uint32_t>(content->size()), der.data(),
-                            &length) != 0) {
-        std::fprintf(stderr, "pkinova: %s is neither DER nor PEM\n", path.c_str());
-        return std::nullopt;
-    }
-    der.resize(length);
-    return der;
-}
-
 }  // namespace
 
 int show_crl(const std::string& path) {
-    const auto der = crl_der(path);
+    const auto der = read_der_or_pem(path);
     if (!der) return kExitFailure;
     std::uint32_t handle = 0, version = 0, algorithm = 0, parametersLength = 0;
     std::uint8_t parameters[1024];

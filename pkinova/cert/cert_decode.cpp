@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cert/cert_record.h"
+#include "cert/name_parameters.h"
 #include "cert/x509_tbs_cert.h"
 #include "core/error_stack.h"
 #include "pkinova.h"
@@ -273,30 +274,9 @@ extern "C" PKINOVA_API uint32_t Crypt_Decode_Cert(
     uint32_t* cA, int32_t* pathLength, uint32_t* keyUsage, uint32_t* netscapeCertType,
     uint32_t* setCertType, uint8_t* hashedRootKey, uint32_t* hashedRootKeyLength,
     void* /*reserved91*/, char* reservedText, USER_PRIVATE_EXTENSIONS* privateExtensions) {
-    NameOutputs issuer = {issuerC,          issuerO,
-                          issuerOU,         issuerST,
-                          issuerCN,         issuerL,
-                          issuerTitle,      issuerSurname,
-                          issuerGivenName,  issuerInitials,
-                          issuerEmail,      issuerPostalAddress,
-                          issuerPostalCode, issuerPostOfficeBox,
-                          issuerTelephone,  issuerTelex};
-    NameOutputs subject = {subjectC,          subjectO,
-                           subjectOU,         subjectST,
-                           subjectCN,         subjectL,
-                           subjectTitle,      subjectSurname,
-                           subjectGivenName,  subjectInitials,
-                           subjectEmail,      subjectPostalAddress,
-                           subjectPostalCode, subjectPostOfficeBox,
-                           subjectTelephone,  subjectTelex};
-    NameOutputs aki = {akiC,          akiO,
-                       akiOU,         akiST,
-                       akiCN,         akiL,
-                       akiTitle,      akiSurname,
-                       akiGivenName,  akiInitials,
-                       akiEmail,      akiPostalAddress,
-                       akiPostalCode, akiPostOfficeBox,
-                       akiTelephone,  akiTelex};
+    NameOutputs issuer = {CERT_NAME_PARAMETERS(issuer)};
+    NameOutputs subject = {CERT_NAME_PARAMETERS(subject)};
+    NameOutputs aki = {CERT_NAME_PARAMETERS(aki)};
     const DecodeOutputs outputs{
         version,
         serial,

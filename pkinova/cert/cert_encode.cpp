@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cert/cert_record.h"
+#include "cert/name_parameters.h"
 #include "cert/x509_tbs_cert.h"
 #include "core/error_stack.h"
 #include "pkinova.h"
@@ -289,30 +290,9 @@ extern "C" PKINOVA_API uint32_t Crypt_Encode_Cert(
     const uint8_t* hashedRootKey, uint32_t hashedRootKeyLength, const void* /*reserved87*/,
     const void* /*reserved88*/, const void* /*reserved89*/, const char* keyReference,
     const char* secondText, uint8_t* certificate, uint32_t* certificateLength) {
-    NameTexts issuer = {issuerC,          issuerO,
-                        issuerOU,         issuerST,
-                        issuerCN,         issuerL,
-                        issuerTitle,      issuerSurname,
-                        issuerGivenName,  issuerInitials,
-                        issuerEmail,      issuerPostalAddress,
-                        issuerPostalCode, issuerPostOfficeBox,
-                        issuerTelephone,  issuerTelex};
-    NameTexts subject = {subjectC,          subjectO,
-                         subjectOU,         subjectST,
-                         subjectCN,         subjectL,
-                         subjectTitle,      subjectSurname,
-                         subjectGivenName,  subjectInitials,
-                         subjectEmail,      subjectPostalAddress,
-                         subjectPostalCode, subjectPostOfficeBox,
-                         subjectTelephone,  subjectTelex};
-    NameTexts aki = {akiC,          akiO,
-                     akiOU,         akiST,
-                     akiCN,         akiL,
-                     akiTitle,      akiSurname,
-                     akiGivenName,  akiInitials,
-                     akiEmail,      akiPostalAddress,
-                     akiPostalCode, akiPostOfficeBox,
-                     akiTelephone,  akiTelex};
+    NameTexts issuer = {CERT_NAME_PARAMETERS(issuer)};
+    NameTexts subject = {CERT_NAME_PARAMETERS(subject)};
+    NameTexts aki = {CERT_NAME_PARAMETERS(aki)};
     const EncodeArguments arguments{
         version,
         serial,

@@ -3,6 +3,7 @@
 // under a certificate's key. Only the signature is checked, never names,
 // validity or extensions.
 #include "cert/cert_record.h"
+#include "cert/scoped_packet.h"
 #include "core/data_buffer.h"
 #include "core/x509_fields.h"
 #include "pkinova.h"
@@ -11,16 +12,6 @@ namespace {
 
 // The root key is the DER of an RSA public key of at most 1024 bits.
 constexpr u32 kRootKeySize = 200;
-
-struct ScopedPacket {
-    COMMON_SIGNED_PACKET packet{};
-    ScopedPacket() {
-        ini_DATA_BUFFER(&packet.tbs);
-        ini_X509_ALG_ID(&packet.signatureAlgorithm);
-        ini_DATA_BUFFER(&packet.signature);
-    }
-    ~ScopedPacket() { free_COMMON_SIGNED_PACKET(&packet); }
-};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cert/x509_tbs_cert.h"
+#include "cert/scoped_packet.h"
 #include "core/data_buffer.h"
 #include "core/error_stack.h"
 #include "pkinova.h"
@@ -20,16 +21,6 @@ struct ScopedAlgId {
     X509_ALG_ID alg;
     ScopedAlgId() { ini_X509_ALG_ID(&alg); }
     ~ScopedAlgId() { free_X509_ALG_ID(&alg); }
-};
-
-struct ScopedPacket {
-    COMMON_SIGNED_PACKET packet{};
-    ScopedPacket() {
-        ini_DATA_BUFFER(&packet.tbs);
-        ini_X509_ALG_ID(&packet.signatureAlgorithm);
-        ini_DATA_BUFFER(&packet.signature);
-    }
-    ~ScopedPacket() { free_COMMON_SIGNED_PACKET(&packet); }
 };
 
 }  // namespace

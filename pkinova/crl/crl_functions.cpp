@@ -143,6 +143,13 @@ void write_name(char* const out[kNameFieldCount], const USER_X500_NAME* name) {
 
 }  // namespace
 
+// The sixteen name parameters of the exported calls, in the order of a
+// name's fields, to gather them into one array.
+#define NAME_PARAMETERS                                                                     \
+    countryName, organizationName, organizationalUnitName, stateOrProvinceName, commonName, \
+        localityName, title, surname, givenName, initials, emailAddress, postalAddress,     \
+        postalCode, postOfficeBox, telephoneNumber, telexNumber
+
 // ---- Encoding ------------------------------------------------------------------------
 
 extern "C" PKINOVA_API uint32_t Crypt_Encode_Crl_Init(
@@ -166,22 +173,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Encode_Crl_Init(
         std::memcpy(body.signature.parameters, parameters, parametersLength);
         body.signature.parametersLength = static_cast<u16>(parametersLength);
     }
-    const char* const issuer[kNameFieldCount] = {countryName,
-                                                 organizationName,
-                                                 organizationalUnitName,
-                                                 stateOrProvinceName,
-                                                 commonName,
-                                                 localityName,
-                                                 title,
-                                                 surname,
-                                                 givenName,
-                                                 initials,
-                                                 emailAddress,
-                                                 postalAddress,
-                                                 postalCode,
-                                                 postOfficeBox,
-                                                 telephoneNumber,
-                                                 telexNumber};
+    const char* const issuer[kNameFieldCount] = {NAME_PARAMETERS};
     if (!copy_name(&body.issuer, issuer)) g_encoder.refusedArgument = 2;
     if (!copy_text(body.thisUpdate, thisUpdate, kCallerTimeTextMax)) g_encoder.refusedArgument = 3;
     if (!copy_text(body.nextUpdate, nextUpdate, kCallerTimeTextMax)) g_encoder.refusedArgument = 4;
@@ -238,22 +230,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Encode_Crl_Final(
     uint32_t crlNumberLength, const char* keyText, const char* keySecondText, uint8_t* output,
     uint32_t* outputLength) {
     const u32 selected = static_cast<u32>(extensionSelector);
-    const char* const authorityIssuer[kNameFieldCount] = {countryName,
-                                                          organizationName,
-                                                          organizationalUnitName,
-                                                          stateOrProvinceName,
-                                                          commonName,
-                                                          localityName,
-                                                          title,
-                                                          surname,
-                                                          givenName,
-                                                          initials,
-                                                          emailAddress,
-                                                          postalAddress,
-                                                          postalCode,
-                                                          postOfficeBox,
-                                                          telephoneNumber,
-                                                          telexNumber};
+    const char* const authorityIssuer[kNameFieldCount] = {NAME_PARAMETERS};
 
     // Everything that would not fit is refused before the body changes.
     static constexpr const char* kInitTexts[] = {nullptr, "parameters too long",
@@ -337,22 +314,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Decode_Crl_Init(
     if (body.signature.parametersLength != 0)
         std::memcpy(parameters, body.signature.parameters, body.signature.parametersLength);
     *parametersLength = body.signature.parametersLength;
-    char* const issuer[kNameFieldCount] = {countryName,
-                                           organizationName,
-                                           organizationalUnitName,
-                                           stateOrProvinceName,
-                                           commonName,
-                                           localityName,
-                                           title,
-                                           surname,
-                                           givenName,
-                                           initials,
-                                           emailAddress,
-                                           postalAddress,
-                                           postalCode,
-                                           postOfficeBox,
-                                           telephoneNumber,
-                                           telexNumber};
+    char* const issuer[kNameFieldCount] = {NAME_PARAMETERS};
     write_name(issuer, &body.issuer);
     write_time(thisUpdate, body.thisUpdate);
     write_time(nextUpdate, body.nextUpdatePresent ? body.nextUpdate : "");
@@ -409,22 +371,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Decode_Crl_Final(
         const USER_GENERAL_NAMES& names = aki.authorityCertIssuer;
         const bool named =
             aki.issuerAndSerialPresent && names.count >= 1 && names.names[0].directoryNamePresent;
-        char* const issuer[kNameFieldCount] = {countryName,
-                                               organizationName,
-                                               organizationalUnitName,
-                                               stateOrProvinceName,
-                                               commonName,
-                                               localityName,
-                                               title,
-                                               surname,
-                                               givenName,
-                                               initials,
-                                               emailAddress,
-                                               postalAddress,
-                                               postalCode,
-                                               postOfficeBox,
-                                               telephoneNumber,
-                                               telexNumber};
+        char* const issuer[kNameFieldCount] = {NAME_PARAMETERS};
         write_name(issuer, named ? &names.names[0].directoryName : nullptr);
         const USER_SERIAL_NUMBER& serial = aki.authorityCertSerialNumber;
         const u32 n = aki.issuerAndSerialPresent ? serial.serialLength : 0;
@@ -442,3 +389,5 @@ extern "C" PKINOVA_API uint32_t Crypt_Decode_Crl_Final(
     close_context(handle);
     return 0;
 }
+
+#undef NAME_PARAMETERS

@@ -12,6 +12,7 @@
 
 #include "cert/cert_calls.h"
 #include "pkinova.h"
+#include "support/key_pair.h"
 
 class CertKeys : public ::testing::Test {
 protected:
@@ -61,12 +62,8 @@ protected:
 
 private:
     static Bytes generate(const std::string& path) {
-        Bytes publicDer(140), privateDer(611);
-        uint32_t publicLength = 0, privateLength = 0;
-        EXPECT_EQ(Crypt_GenRSAKeyPair(path.c_str(), "", publicDer.data(), &publicLength,
-                                      privateDer.data(), &privateLength),
-                  0u);
-        publicDer.resize(publicLength);
-        return publicDer;
+        KeyPair pair;
+        generate_key_pair(pair, path);
+        return pair.public_der;
     }
 };

@@ -14,6 +14,7 @@
 #include "cert/x509_extensions.h"
 #include "core/data_buffer.h"
 #include "core/test_support.h"
+#include "support/der_build.h"
 
 // Content octets of the extension identifiers the tests use.
 namespace oid {
@@ -30,29 +31,6 @@ inline const std::string kSetHashedRootKey = "672a0700";
 inline const std::string kSetCertType = "672a0701";
 inline const std::string kPrivate = "2b0601040183a21f0101";  // 1.3.6.1.4.1.53535.1.1, unregistered
 }  // namespace oid
-
-// One tag-length-value with the shortest length field.
-inline Bytes tlv(u8 tag, const Bytes& content) {
-    const size_t n = content.size();
-    Bytes out;
-    out.reserve(n + 4);
-    out.push_back(tag);
-    if (n >= 0x100) {
-        out.push_back(0x82);
-        out.push_back(static_cast<u8>(n >> 8));
-    } else if (n >= 0x80) {
-        out.push_back(0x81);
-    }
-    out.push_back(static_cast<u8>(n));
-    out.insert(out.end(), content.begin(), content.end());
-    return out;
-}
-
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
 
 // One Extension; `critical` is the BOOLEAN's hex ("" for none, "ff", "00").
 struct Ext {

@@ -17,21 +17,12 @@ const Bytes kRsaOid = hex("2A 86 48 86 F7 0D 01 01 01");
 using AlgId = Owned<X509_ALG_ID, free_X509_ALG_ID>;
 using BitBuffer = Owned<BIT_DATA_BUFFER, free_BIT_DATA_BUFFER>;
 
-// The last line of the error stack: the entry of the outermost operation.
-std::string last_error() {
-    std::string text = error_stack();
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text.substr(text.rfind('\n') + 1);
-}
-
 // An algorithm identifier with the registry's object identifier for number.
 void fill_alg(X509_ALG_ID* alg, u32 number, const Bytes& parameters) {
     alg->algorithm.id = number;
     ASSERT_EQ(ASN1_Find_Object_ID(&alg->algorithm), 0u) << error_stack();
     ASSERT_EQ(copy_DATA_BUFFER(&alg->parameters, size32(parameters), parameters.data()), 0u);
 }
-
-DATA_BUFFER view(const Bytes& bytes) { return {size32(bytes), const_cast<u8*>(bytes.data())}; }
 
 TEST(X509Version, EncodesAsExplicitZeroAndReadsBack) {
     const u8 version = 2;

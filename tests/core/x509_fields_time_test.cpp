@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string last_error() {
-    std::string text = error_stack();
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text.substr(text.rfind('\n') + 1);
-}
-
 X509_TIME make_time(u8 type, const char* text) {
     X509_TIME time{};
     time.timeType = type;

@@ -24,10 +24,6 @@ struct Node {
     }
 };
 
-Bytes bytes_of_buffer(const DATA_BUFFER& buffer) {
-    return Bytes(buffer.data, buffer.data + buffer.length);
-}
-
 struct ReasonCase {
     uint32_t mask;
     const char* value;

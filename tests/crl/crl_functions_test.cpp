@@ -9,6 +9,7 @@
 
 #include "crl/der_build.h"
 #include "crl/staged_crl.h"
+#include "support/key_pair.h"
 
 namespace {
 
@@ -19,11 +20,8 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
         keyFile_ = folder_ + "/ca.key";
-        uint8_t publicDer[140], privateDer[611];
-        uint32_t publicLength = 0, privateLength = 0;
-        ASSERT_EQ(Crypt_GenRSAKeyPair(keyFile_.c_str(), "", publicDer, &publicLength, privateDer,
-                                      &privateLength),
-                  0u);
+        KeyPair pair;
+        ASSERT_NO_FATAL_FAILURE(generate_key_pair(pair, keyFile_));
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/test_support.h"
 #include "pkinova.h"
 #include "support/bytes.h"
 
@@ -155,12 +156,6 @@ inline uint32_t crl_decode_final(uint32_t handle, DecodedExtensions* out) {
     out->authoritySerial.assign(serial, serial + serialLength);
     out->crlNumber.assign(number, number + numberLength);
     return 0;
-}
-
-inline std::string error_stack() {
-    char text[PKINOVA_ERR_BUFFER_SIZE] = "";
-    Crypt_Get_Err(text);
-    return text;
 }
 
 // Whether the error stack holds the entry (func_no, err_no, text).

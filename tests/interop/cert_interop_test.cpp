@@ -13,6 +13,7 @@
 #include "cert/cert_calls.h"
 #include "openssl_workspace.h"
 #include "pkinova.h"
+#include "support/key_pair.h"
 
 namespace {
 
@@ -29,13 +30,9 @@ protected:
     }
 
     static Bytes generate(const std::string& keyFile) {
-        Bytes publicDer(140), privateDer(611);
-        uint32_t publicLength = 0, privateLength = 0;
-        EXPECT_EQ(Crypt_GenRSAKeyPair(keyFile.c_str(), "", publicDer.data(), &publicLength,
-                                      privateDer.data(), &privateLength),
-                  0u);
-        publicDer.resize(publicLength);
-        return publicDer;
+        KeyPair pair;
+        generate_key_pair(pair, keyFile);
+        return pair.public_der;
     }
 
     Bytes issue(const CertArgs& a) {

@@ -10,6 +10,7 @@
 
 #include "crl/staged_crl.h"
 #include "openssl_workspace.h"
+#include "support/key_pair.h"
 
 namespace {
 
@@ -54,11 +55,8 @@ protected:
     // A key file of the library's own making and a CA certificate for it,
     // named like the lists' issuer, with serial 0A0B.
     void SetUp() override {
-        uint8_t publicDer[140], privateDer[611];
-        uint32_t publicLength = 0, privateLength = 0;
-        ASSERT_EQ(Crypt_GenRSAKeyPair(path("ca.key").c_str(), "", publicDer, &publicLength,
-                                      privateDer, &privateLength),
-                  0u);
+        KeyPair pair;
+        ASSERT_NO_FATAL_FAILURE(generate_key_pair(pair, path("ca.key")));
         ASSERT_EQ(openssl("rsa -inform DER -in ca.key -out ca.pem").status, 0);
         // PrintableString values, as the library reads names of no other string type.
         const std::string request =

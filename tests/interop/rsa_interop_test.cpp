@@ -59,18 +59,14 @@ TEST_F(RsaInterop, GeneratedKeysPassOpensslCheck) {
 
 TEST_F(RsaInterop, KeyFileIsPkcs1PrivateKeyDer) {
     const std::string keyFile = path("stored.key");
-    Bytes publicDer(140), privateDer(611);
-    uint32_t publicLength = 0, privateLength = 0;
-    ASSERT_EQ(Crypt_GenRSAKeyPair(keyFile.c_str(), "", publicDer.data(), &publicLength,
-                                  privateDer.data(), &privateLength),
-              0u);
+    KeyPair pair;
+    ASSERT_NO_FATAL_FAILURE(generate_key_pair(pair, keyFile));
     const OpensslResult check = openssl("rsa -inform DER -in stored.key -check -noout");
     EXPECT_EQ(check.status, 0) << check.output;
-    publicDer.resize(publicLength);
     ASSERT_EQ(openssl("rsa -inform DER -in stored.key -RSAPublicKey_out -outform DER -out pub.der")
                   .status,
               0);
-    EXPECT_EQ(read("pub.der"), publicDer);
+    EXPECT_EQ(read("pub.der"), pair.public_der);
 }
 
 // MD5 and SHA-1 signatures under an openssl key are byte for byte those of

@@ -17,6 +17,7 @@
 #include "core/oid_registry.h"
 #include "core/x509_fields.h"
 #include "core/x509_owned.h"
+#include "core/test_support.h"
 #include "openssl_workspace.h"
 #include "support/key_pair.h"
 
@@ -24,12 +25,6 @@ namespace {
 
 using AlgId = Owned<X509_ALG_ID, free_X509_ALG_ID>;
 using PublicKey = Owned<X509_PUBLIC_KEY, free_X509_PUBLIC_KEY>;
-
-Bytes to_bytes(const DATA_BUFFER& buffer) {
-    return buffer.length ? Bytes(buffer.data, buffer.data + buffer.length) : Bytes{};
-}
-
-DATA_BUFFER view(const Bytes& bytes) { return {size32(bytes), const_cast<u8*>(bytes.data())}; }
 
 // The DER OpenSSL's i2d function writes for an object.
 template <class T>
@@ -94,7 +89,7 @@ TEST(X509FieldsInterop, OpensslReadsTheLibrarysAlgorithmIdentifiers) {
         EXPECT_EQ(OBJ_obj2nid(object), c.nid);
         EXPECT_EQ(type, c.parameterType);
         // OpenSSL writes the same bytes again.
-        EXPECT_EQ(i2d_bytes(i2d_X509_ALGOR, parsed), to_bytes(*der));
+        EXPECT_EQ(i2d_bytes(i2d_X509_ALGOR, parsed), bytes_of_buffer(*der));
         X509_ALGOR_free(parsed);
     }
 }
@@ -116,8 +111,8 @@ TEST(X509FieldsInterop, LibraryReadsOpensslsAlgorithmIdentifiers) {
 
         AlgId alg;
         ASSERT_EQ(Der_Decode_X509_Alg_Id(size32(der), der.data(), alg.get()), 0u) << c.nid;
-        EXPECT_EQ(to_bytes(alg->algorithm.value), oid_content(c.nid));
-        EXPECT_EQ(to_bytes(alg->parameters), Bytes({0x05, 0x00}));
+        EXPECT_EQ(bytes_of_buffer(alg->algorithm.value), oid_content(c.nid));
+        EXPECT_EQ(bytes_of_buffer(alg->parameters), Bytes({0x05, 0x00}));
         u32 code = 0;
         ASSERT_EQ(Algorithm_Oid2Uid(static_cast<u8>(alg->algorithm.id), &code), 0u);
         EXPECT_EQ(code, c.code);
@@ -194,7 +189,7 @@ TEST(X509FieldsInterop, ValidityRoundTripsThroughOpenssl) {
     EXPECT_EQ(printed(parsed->notAfter), "Jan  1 00:00:00 2050 GMT");
     const Bytes again = i2d_bytes(i2d_X509_VAL, static_cast<const X509_VAL*>(parsed));
     X509_VAL_free(parsed);
-    EXPECT_EQ(again, to_bytes(*der));
+    EXPECT_EQ(again, bytes_of_buffer(*der));
 
     X509_VALIDITY back{};
     ASSERT_EQ(Der_Decode_Validity(size32(again), again.data(), &back), 0u);
@@ -226,10 +221,10 @@ TEST_F(X509FieldsOpenssl, OpensslReadsTheLibrarysPublicKeyInfo) {
     EXPECT_EQ(EVP_PKEY_get_base_id(parsed), EVP_PKEY_RSA);
     EXPECT_EQ(EVP_PKEY_get_bits(parsed), 1024);
     EXPECT_EQ(i2d_bytes(i2d_PublicKey, static_cast<const EVP_PKEY*>(parsed)), pair.public_der);
-    EXPECT_EQ(i2d_bytes(i2d_PUBKEY, static_cast<const EVP_PKEY*>(parsed)), to_bytes(*der));
+    EXPECT_EQ(i2d_bytes(i2d_PUBKEY, static_cast<const EVP_PKEY*>(parsed)), bytes_of_buffer(*der));
     EVP_PKEY_free(parsed);
 
-    write("spki.der", to_bytes(*der));
+    write("spki.der", bytes_of_buffer(*der));
     const OpensslResult text = openssl("pkey -pubin -inform DER -in spki.der -noout -text");
     EXPECT_EQ(text.status, 0) << text.output;
     EXPECT_NE(text.output.find("Public-Key: (1024 bit)"), std::string::npos) << text.output;
@@ -244,13 +239,13 @@ TEST_F(X509FieldsOpenssl, LibraryReadsOpensslsPublicKeyInfo) {
     PublicKey key;
     ASSERT_EQ(Der_Decode_X509_Public_Key(size32(spki), spki.data(), key.get()), 0u);
     EXPECT_EQ(key->algorithm.algorithm.id, kOidRsaEncryption);
-    EXPECT_EQ(to_bytes(key->algorithm.parameters), Bytes({0x05, 0x00}));
-    EXPECT_EQ(to_bytes(key->subjectPublicKey), read("pkcs1.der"));
+    EXPECT_EQ(bytes_of_buffer(key->algorithm.parameters), Bytes({0x05, 0x00}));
+    EXPECT_EQ(bytes_of_buffer(key->subjectPublicKey), read("pkcs1.der"));
 
     // Written again, it is the same SubjectPublicKeyInfo.
     ScopedBuffer again;
     ASSERT_EQ(Der_Encode_X509_Public_Key(*key, again.get()), 0u);
-    EXPECT_EQ(to_bytes(*again), spki);
+    EXPECT_EQ(bytes_of_buffer(*again), spki);
 }
 
 // An OpenSSL certificate taken apart as a signed envelope: the body is the
@@ -266,12 +261,12 @@ TEST_F(X509FieldsOpenssl, CertificateEnvelopeSplitsAtTheSignedBytes) {
 
     Owned<COMMON_SIGNED_PACKET, free_COMMON_SIGNED_PACKET> packet;
     ASSERT_EQ(Der_Decode_COMMON_SIGNED_PACKET(size32(cert), cert.data(), packet.get()), 0u);
-    EXPECT_EQ(to_bytes(packet->signatureAlgorithm.algorithm.value),
+    EXPECT_EQ(bytes_of_buffer(packet->signatureAlgorithm.algorithm.value),
               oid_content(NID_sha1WithRSAEncryption));
     EXPECT_EQ(packet->signature.length, 128u);
 
-    write("tbs.der", to_bytes(packet->tbs));
-    write("sig.bin", to_bytes(packet->signature));
+    write("tbs.der", bytes_of_buffer(packet->tbs));
+    write("sig.bin", bytes_of_buffer(packet->signature));
     const OpensslResult verify = openssl("dgst -sha1 -verify pub.pem -signature sig.bin tbs.der");
     EXPECT_EQ(verify.status, 0) << verify.output;
     EXPECT_NE(verify.output.find("Verified OK"), std::string::npos) << verify.output;
@@ -280,7 +275,7 @@ TEST_F(X509FieldsOpenssl, CertificateEnvelopeSplitsAtTheSignedBytes) {
     ASSERT_EQ(Der_Encode_COMMON_SIGNED_PACKET(packet->tbs, packet->signatureAlgorithm,
                                               packet->signature, again.get()),
               0u);
-    EXPECT_EQ(to_bytes(*again), cert);
+    EXPECT_EQ(bytes_of_buffer(*again), cert);
 }
 
 }  // namespace
