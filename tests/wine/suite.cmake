@@ -63,6 +63,7 @@ target_compile_definitions(wine_tests PRIVATE
   WINE_SUITE_LIBRARY32_DIR="$<$<BOOL:${wine_suite_runs_32bit}>:${KIT_WINDOWS_DIR}>"
   WINE_SUITE_LIBRARY64_DIR="${KIT_WINDOWS64_DIR}"
   WINE_SUITE_OPENSSL="${WINE_SUITE_OPENSSL}"
+  WINE_SUITE_KIT_DIR="$<IF:$<BOOL:${wine_suite_runs_32bit}>,${CMAKE_BINARY_DIR}/kit,${CMAKE_BINARY_DIR}/kit-x64-programs>"
   WINE_SUITE_CLI="$<TARGET_FILE:pkinova_cli>"
   WINE_SUITE_WORK_DIR="${CMAKE_BINARY_DIR}/wine-work"
   WINE_SUITE_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/wine-screenshots"
@@ -72,7 +73,7 @@ target_compile_definitions(wine_tests PRIVATE
   WINE_SUITE_IMPORT="${WINE_SUITE_IMPORT}"
   WINE_SUITE_LOCALEDEF="${WINE_SUITE_LOCALEDEF}")
 add_dependencies(wine_tests pkinova_cli)
-foreach(sub_build IN ITEMS windows_kit windows_kit64)
+foreach(sub_build IN ITEMS windows_kit windows_kit64 kit kit_x64_programs)
   if(TARGET ${sub_build})
     add_dependencies(wine_tests ${sub_build})
   endif()
