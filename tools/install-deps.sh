@@ -8,6 +8,8 @@ packages=(
     # native build, unit tests and benchmarks
     cmake ninja-build g++ clang libclang-rt-14-dev clang-format git
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
+    # Linux packages and their test
+    dpkg-dev file pkgconf
     # Windows programs, built with mingw-w64 for 32-bit (the kit) and 64-bit
     # Windows and tried under Wine; wine32 comes from the i386 architecture
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
