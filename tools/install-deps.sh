@@ -8,10 +8,23 @@ packages=(
     # native build, unit tests and benchmarks
     cmake ninja-build g++ clang libclang-rt-14-dev clang-format git
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
-    # Windows programs, built with mingw-w64 and tried under Wine
-    g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 fonts-wine xvfb xauth x11-utils
+    # Linux packages and their test
+    dpkg-dev file pkgconf
+    # Windows programs, built with mingw-w64 for 32-bit (the kit) and 64-bit
+    # Windows and tried under Wine; wine32 comes from the i386 architecture
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
+    wine wine64 wine32:i386 fonts-wine xvfb xauth x11-utils
     fonts-wqy-zenhei imagemagick locales zlib1g-dev
 )
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# wine32 is an i386 package: the architecture must be known to dpkg first.
+if ! { dpkg --print-architecture; dpkg --print-foreign-architectures; } | grep -qx i386; then
+    echo "adding the i386 architecture"
+    $sudo dpkg --add-architecture i386
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -19,8 +32,6 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

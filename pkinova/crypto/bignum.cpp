@@ -4,11 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#include "crypto/bignum_limb.h"
 #include "crypto/secure_wipe.h"
 
 namespace {
-
-using u128 = unsigned __int128;
 
 // Limbs of a big-endian byte string of the given length.
 constexpr u32 limbs_for_bytes(std::size_t bytes) { return static_cast<u32>((bytes + 7) / 8); }
@@ -29,11 +28,7 @@ u64 sub_limbs(u64* r, const u64* a, const u64* b, u32 n) {
 // r[0..n) = a[0..n) + b[0..n); returns the carry out.
 u64 add_limbs(u64* r, const u64* a, const u64* b, u32 n) {
     u64 carry = 0;
-    for (u32 i = 0; i < n; ++i) {
-        const u128 sum = static_cast<u128>(a[i]) + b[i] + carry;
-        r[i] = static_cast<u64>(sum);
-        carry = static_cast<u64>(sum >> 64);
-    }
+    for (u32 i = 0; i < n; ++i) r[i] = limb::add(a[i], b[i], carry);
     return carry;
 }
 
@@ -41,9 +36,8 @@ u64 add_limbs(u64* r, const u64* a, const u64* b, u32 n) {
 u64 divide_by_limb(u64* q, const BigNum& a, u64 divisor) {
     u64 remainder = 0;
     for (u32 i = a.size(); i-- > 0;) {
-        const u128 current = (static_cast<u128>(remainder) << 64) | a.limb(i);
-        if (q) q[i] = static_cast<u64>(current / divisor);
-        remainder = static_cast<u64>(current % divisor);
+        const u64 digit = limb::div(remainder, a.limb(i), divisor, remainder);
+        if (q) q[i] = digit;
     }
     return remainder;
 }
@@ -169,9 +163,13 @@ bool bn_mul(BigNum& r, const BigNum& a, const BigNum& b) {
     for (u32 i = 0; i < na; ++i) {
         u64 carry = 0;
         for (u32 j = 0; j < nb; ++j) {
-            const u128 t = static_cast<u128>(a.limb(i)) * b.limb(j) + product[i + j] + carry;
-            product[i + j] = static_cast<u64>(t);
-            carry = static_cast<u64>(t >> 64);
+            u64 high;
+            u64 low = limb::mul(a.limb(i), b.limb(j), high);
+            u64 carryOut = 0;
+            low = limb::add(low, product[i + j], carryOut);
+            u64 carryIn = 0;
+            product[i + j] = limb::add(low, carry, carryIn);
+            carry = high + carryOut + carryIn;  // the full sum fits two limbs
         }
         product[i + nb] = carry;
     }
@@ -251,23 +249,37 @@ bool bn_divmod(BigNum* quotient, BigNum* remainder, const BigNum& a, const BigNu
     for (u32 j = m + 1; j-- > 0;) {
         // Estimate the quotient digit from the top two digits of the current
         // remainder, then correct it with the next divisor digit.
-        const u128 numerator = (static_cast<u128>(work.u[j + n]) << 64) | work.u[j + n - 1];
-        u128 qhat = numerator / vTop;
-        u128 rhat = numerator % vTop;
-        while ((qhat >> 64) != 0 || static_cast<u128>(static_cast<u64>(qhat)) * vNext >
-                                        ((rhat << 64) | work.u[j + n - 2])) {
+        // When the top digits are equal the quotient digit would reach
+        // 2^64: start from the largest digit instead.
+        u64 qhat;
+        u64 rhat;
+        bool rhatWide = false;  // rhat reached 2^64: the estimate is right
+        if (work.u[j + n] >= vTop) {
+            qhat = ~u64{0};
+            rhat = work.u[j + n - 1] + vTop;
+            rhatWide = rhat < vTop;
+        } else {
+            qhat = limb::div(work.u[j + n], work.u[j + n - 1], vTop, rhat);
+        }
+        while (!rhatWide) {
+            u64 high;
+            const u64 low = limb::mul(qhat, vNext, high);
+            if (high < rhat || (high == rhat && low <= work.u[j + n - 2])) break;
             --qhat;
             rhat += vTop;
-            if ((rhat >> 64) != 0) break;
+            rhatWide = rhat < vTop;
         }
         // Multiply and subtract; a borrow out means qhat was still one too
         // large, so add the divisor back once.
         u64 carry = 0;
         u64 borrow = 0;
         for (u32 i = 0; i < n; ++i) {
-            const u128 product = qhat * work.v[i] + carry;
-            carry = static_cast<u64>(product >> 64);
-            const u64 subtrahend = static_cast<u64>(product) + borrow;
+            u64 high;
+            u64 low = limb::mul(qhat, work.v[i], high);
+            u64 carryIn = 0;
+            low = limb::add(low, carry, carryIn);
+            carry = high + carryIn;
+            const u64 subtrahend = low + borrow;
             const u64 wrapped = subtrahend < borrow;
             borrow = wrapped | (work.u[i + j] < subtrahend);
             work.u[i + j] -= subtrahend;
@@ -280,7 +292,7 @@ bool bn_divmod(BigNum* quotient, BigNum* remainder, const BigNum& a, const BigNu
             --qhat;
             work.u[j + n] += add_limbs(&work.u[j], &work.u[j], work.v, n);
         }
-        work.q[j] = static_cast<u64>(qhat);
+        work.q[j] = qhat;
     }
 
     if (quotient) quotient->set_limbs(work.q, m + 1);

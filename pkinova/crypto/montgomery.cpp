@@ -6,16 +6,15 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(PKINOVA_PORTABLE_LIMBS)
 #include <x86intrin.h>
 #endif
 
+#include "crypto/bignum_limb.h"
 #include "crypto/montgomery_mulx.h"
 #include "crypto/secure_wipe.h"
 
 namespace {
-
-using u128 = unsigned __int128;
 
 // Product-scanning accumulator: three limbs hold the sum of one column of
 // partial products (at most 2N + 1 products below 2^128 each) plus the carry
@@ -30,10 +29,9 @@ struct Accumulator {
 // add and two add-with-carry instructions per product; elsewhere the carries
 // come from comparisons.
 [[gnu::always_inline]] inline void mac(Accumulator& acc, u64 a, u64 b) {
-    const u128 product = static_cast<u128>(a) * b;
-    const u64 lo = static_cast<u64>(product);
-    const u64 hi = static_cast<u64>(product >> 64);
-#if defined(__x86_64__)
+    u64 hi;
+    const u64 lo = limb::mul(a, b, hi);
+#if defined(__x86_64__) && !defined(PKINOVA_PORTABLE_LIMBS)
     unsigned long long c0, c1, c2;
     unsigned char carry = _addcarry_u64(0, acc.c0, lo, &c0);
     carry = _addcarry_u64(carry, acc.c1, hi, &c1);
@@ -51,7 +49,7 @@ struct Accumulator {
 
 // acc += 2x.
 [[gnu::always_inline]] inline void add_twice(Accumulator& acc, const Accumulator& x) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(PKINOVA_PORTABLE_LIMBS)
     unsigned long long c0, c1, c2;
     for (int twice = 0; twice < 2; ++twice) {
         unsigned char carry = _addcarry_u64(0, acc.c0, x.c0, &c0);
@@ -65,11 +63,10 @@ struct Accumulator {
     const u64 d0 = x.c0 << 1;
     const u64 d1 = (x.c1 << 1) | (x.c0 >> 63);
     const u64 d2 = (x.c2 << 1) | (x.c1 >> 63);
-    u128 sum = static_cast<u128>(acc.c0) + d0;
-    acc.c0 = static_cast<u64>(sum);
-    sum = static_cast<u128>(acc.c1) + d1 + static_cast<u64>(sum >> 64);
-    acc.c1 = static_cast<u64>(sum);
-    acc.c2 += d2 + static_cast<u64>(sum >> 64);
+    u64 carry = 0;
+    acc.c0 = limb::add(acc.c0, d0, carry);
+    acc.c1 = limb::add(acc.c1, d1, carry);
+    acc.c2 += d2 + carry;
 #endif
 }
 
@@ -352,11 +349,7 @@ void mont_add(MontModulus& ctx, u64* r, const u64* a, const u64* b) {
     u64* sum = ctx.scratch;
     u64* difference = ctx.scratch + ctx.limbs;
     u64 carry = 0;
-    for (u32 i = 0; i < ctx.limbs; ++i) {
-        const u128 s = static_cast<u128>(a[i]) + b[i] + carry;
-        sum[i] = static_cast<u64>(s);
-        carry = static_cast<u64>(s >> 64);
-    }
+    for (u32 i = 0; i < ctx.limbs; ++i) sum[i] = limb::add(a[i], b[i], carry);
     subtract_if_not_below(ctx.limbs, r, sum, carry, ctx.m, difference);
 }
 
@@ -371,11 +364,7 @@ void mont_sub(MontModulus& ctx, u64* r, const u64* a, const u64* b) {
     // A borrow out means a < b: add m back.
     const u64 addBack = mask_of(borrow);
     u64 carry = 0;
-    for (u32 i = 0; i < ctx.limbs; ++i) {
-        const u128 s = static_cast<u128>(r[i]) + (ctx.m[i] & addBack) + carry;
-        r[i] = static_cast<u64>(s);
-        carry = static_cast<u64>(s >> 64);
-    }
+    for (u32 i = 0; i < ctx.limbs; ++i) r[i] = limb::add(r[i], ctx.m[i] & addBack, carry);
 }
 
 // Horner's rule over N-limb chunks c_i of x = sum c_i R^i: with X the

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(PKINOVA_PORTABLE_LIMBS)
 #include <cpuid.h>
 #define PKINOVA_HAVE_MULX 1
 #endif

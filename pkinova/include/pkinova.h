@@ -18,11 +18,24 @@
 
 #include <stdint.h>
 
+/* Calling convention: on 32-bit Windows every export is __stdcall (WINAPI),
+   the convention of the Windows interfaces themselves, which every Windows
+   language can declare; the names are exported without decoration (no
+   leading underscore, no "@bytes"), as pkinova.def lists them. Callers that
+   bind by ordinal declare their function pointers with PKINOVA_CALL. On
+   64-bit Windows and elsewhere there is one convention and PKINOVA_CALL is
+   empty. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define PKINOVA_CALL __stdcall
+#else
+#define PKINOVA_CALL
+#endif
+
 #if defined(_WIN32)
 #if defined(PKINOVA_BUILDING)
-#define PKINOVA_API
+#define PKINOVA_API PKINOVA_CALL
 #else
-#define PKINOVA_API __declspec(dllimport)
+#define PKINOVA_API __declspec(dllimport) PKINOVA_CALL
 #endif
 #else
 #define PKINOVA_API __attribute__((visibility("default")))

@@ -41,8 +41,14 @@ struct MenuEntries {
 };
 MenuEntries StartMenuEntries(Driver& driver);
 
-// The library file the system archive places and the uninstaller deletes.
+// The library file the system archive places and the uninstaller deletes:
+// in System32 as the programs name it, which for 32-bit programs on 64-bit
+// Windows is the folder SysWOW64, where 32-bit callers load it from.
+#if WINE_SUITE_KIT_BITS == 32
+inline constexpr const char* kLibraryFile = "C:\\windows\\syswow64\\pkinova.dll";
+#else
 inline constexpr const char* kLibraryFile = "C:\\windows\\system32\\pkinova.dll";
+#endif
 
 void PlaceUnpacker(WineSession& session, Unpacker unpacker);
 

@@ -247,6 +247,12 @@ fs::path WineSession::Host(std::string_view windowsPath) const {
     throw std::runtime_error("no host folder for drive " + path.substr(0, 2));
 }
 
+int WineSession::RunConsole(const std::vector<std::string>& commandLine) {
+    std::vector<std::string> argv = {WINE_SUITE_WINE};
+    argv.insert(argv.end(), commandLine.begin(), commandLine.end());
+    return Run(argv, Environment(), folder_ / "console.log");
+}
+
 void WineSession::Screenshot(const std::string& name) {
     fs::create_directories(Paths::Screenshots());
     fs::path file = Paths::Screenshots() / (name + ".png");

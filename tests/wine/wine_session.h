@@ -52,6 +52,11 @@ public:
     // The host path of a Windows path on C: or E: (GBK text).
     fs::path Host(std::string_view windowsPath) const;
 
+    // Runs a console program under Wine in this session and waits for it;
+    // its exit status (-1 when it cannot be started). Its output goes to the
+    // session's console.log.
+    int RunConsole(const std::vector<std::string>& commandLine);
+
     // Saves a picture of the whole screen as <screenshots>/<name>.png.
     void Screenshot(const std::string& name);
 

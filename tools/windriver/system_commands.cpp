@@ -1,4 +1,4 @@
-// Commands on processes, the registry (HKEY_LOCAL_MACHINE, 64-bit view),
+// Commands on processes, the registry (HKEY_LOCAL_MACHINE, in the kit's view),
 // shell folders and shortcuts, and a direct call of the unpacking library.
 
 #include <objbase.h>
@@ -71,15 +71,23 @@ Reply SendStatus(Request& request) {
     return Reply().Number(static_cast<long long>(result));
 }
 
-// Keys are opened below HKEY_LOCAL_MACHINE in the 64-bit view, as the kit's
-// 64-bit programs see them.
+// Keys are opened below HKEY_LOCAL_MACHINE in the view the kit's programs of
+// this build see: the 64-bit one for 64-bit programs, the 32-bit one (the
+// record that 32-bit callers read, redirected on 64-bit Windows) for 32-bit
+// programs.
+#if defined(_WIN64)
+constexpr REGSAM kKitView = KEY_WOW64_64KEY;
+#else
+constexpr REGSAM kKitView = KEY_WOW64_32KEY;
+#endif
+
 class Key {
 public:
     Key(const std::string& path, REGSAM access, bool create) {
-        LONG rc = create ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
-                                           access | KEY_WOW64_64KEY, nullptr, &key_, nullptr)
-                         : RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0,
-                                         access | KEY_WOW64_64KEY, &key_);
+        LONG rc =
+            create ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
+                                     access | kKitView, nullptr, &key_, nullptr)
+                   : RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, access | kKitView, &key_);
         if (rc != ERROR_SUCCESS) key_ = nullptr;
     }
     ~Key() {

@@ -44,7 +44,7 @@ std::vector<HWND> Descendants(HWND top) {
     std::vector<HWND> found;
     EnumChildWindows(
         top,
-        [](HWND child, LPARAM list) {
+        [](HWND child, LPARAM list) CALLBACK -> BOOL {
             reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
             return TRUE;
         },
@@ -85,7 +85,7 @@ struct TopLevelQuery {
 HWND FindTopLevel(DWORD pid, const std::string& caption, const char* className) {
     TopLevelQuery query{pid, caption, className, nullptr};
     EnumWindows(
-        [](HWND window, LPARAM param) {
+        [](HWND window, LPARAM param) CALLBACK -> BOOL {
             auto& q = *reinterpret_cast<TopLevelQuery*>(param);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
@@ -141,7 +141,7 @@ Reply ListWindows(Request& request) {
         Reply reply;
     } query{static_cast<DWORD>(request.Number()), Reply()};
     EnumWindows(
-        [](HWND window, LPARAM param) {
+        [](HWND window, LPARAM param) CALLBACK -> BOOL {
             auto& q = *reinterpret_cast<Query*>(param);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
