@@ -11,7 +11,7 @@
 
 namespace {
 
-void decode(const uint8_t* data, uint32_t length) {
+uint32_t decode(const uint8_t* data, uint32_t length) {
     ExactRoom room;
     uint32_t version = 0, serialLength = 0, algorithm = 0, parametersLength = 0;
     uint32_t publicKeyLength = 0, issuerUniqueIdLength = 0, subjectUniqueIdLength = 0;
@@ -33,7 +33,7 @@ void decode(const uint8_t* data, uint32_t length) {
     }
     auto* privateExtensions =
         reinterpret_cast<USER_PRIVATE_EXTENSIONS*>(room.bytes(sizeof(USER_PRIVATE_EXTENSIONS)));
-    Crypt_Decode_Cert(
+    return Crypt_Decode_Cert(
         data, length, &version, room.bytes(128), &serialLength, &algorithm, room.bytes(1024),
         &parametersLength, issuer[0], issuer[1], issuer[2], issuer[3], issuer[4], issuer[5],
         issuer[6], issuer[7], issuer[8], issuer[9], issuer[10], issuer[11], issuer[12], issuer[13],
@@ -56,14 +56,18 @@ void decode(const uint8_t* data, uint32_t length) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;
     const auto length = static_cast<uint32_t>(size);
-    decode(data, length);
+    const bool decodes = decode(data, length) == 0;
 
     ExactRoom room;
     uint32_t textLength = 0;
-    // Unknown items included: they must be refused without writing.
-    for (uint32_t item = 0; item <= 22; ++item)
-        Crypt_Get_Char_Info_FromCert(data, length, item, room.text(PKINOVA_CERT_ITEM_SIZE),
-                                     &textLength);
+    // Every item, unknown ones included, which must be refused without
+    // writing. Each item decodes the whole certificate again, so when the
+    // input does not decode only a known and an unknown item are asked.
+    for (uint32_t item = 0; item <= 22; ++item) {
+        if (decodes || item == 1 || item == 22)
+            Crypt_Get_Char_Info_FromCert(data, length, item, room.text(PKINOVA_CERT_ITEM_SIZE),
+                                         &textLength);
+    }
     uint32_t keyLength = 0;
     Crypt_Get_PubKey_FromCert(data, length, room.bytes(1024), &keyLength);
 
