@@ -25,7 +25,11 @@ cmake --build build-fuzz -j"$jobs"
 for target in build-fuzz/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     corpus=$(mktemp -d)
-    "$target" -max_total_time="${FUZZ_SECONDS:-20}" -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 2
+    seeds=fuzz/corpus/${target##*/fuzz_}
+    [ -d "$seeds" ] && cp "$seeds"/* "$corpus"/
+    dict=()
+    [ -f fuzz/der.dict ] && dict=(-dict=fuzz/der.dict)
+    "$target" -max_total_time="${FUZZ_SECONDS:-20}" -rss_limit_mb=2048 "${dict[@]}" "$corpus" 2>&1 | tail -n 2
     rm -rf "$corpus"
 done
 
