@@ -21,38 +21,13 @@ constexpr char kPrintableCharacters[] =
 constexpr char kRequestHeader[] = "-----BEGIN CERTIFICATE REQUEST-----";
 constexpr char kRequestFooter[] = "-----END CERTIFICATE REQUEST-----";
 
-// The attributes a subject may name, in the library's field order, with the
-// short and the long name each is written under.
-struct NameAttribute {
-    std::string_view shortName;
-    std::string_view longName;
-};
-constexpr std::array<NameAttribute, kNameCount> kAttributes = {{
-    {"C", "countryName"},
-    {"O", "organizationName"},
-    {"OU", "organizationalUnitName"},
-    {"ST", "stateOrProvinceName"},
-    {"CN", "commonName"},
-    {"L", "localityName"},
-    {"title", "title"},
-    {"SN", "surname"},
-    {"GN", "givenName"},
-    {"initials", "initials"},
-    {"emailAddress", "emailAddress"},
-    {"postalAddress", "postalAddress"},
-    {"postalCode", "postalCode"},
-    {"postOfficeBox", "postOfficeBox"},
-    {"telephoneNumber", "telephoneNumber"},
-    {"telexNumber", "telexNumber"},
-}};
-
 using NameTexts = std::array<std::string, kNameCount>;
 
 const Command& command_named(std::string_view name);
 
 std::optional<std::size_t> attribute_index(std::string_view name) {
     for (std::size_t i = 0; i < kNameCount; ++i) {
-        if (name == kAttributes[i].shortName || name == kAttributes[i].longName) return i;
+        if (name == kNameKeys[i].shortName || name == kNameKeys[i].longName) return i;
     }
     return std::nullopt;
 }
@@ -294,7 +269,7 @@ std::string subject_text(
     for (const std::size_t i : kOrder) {
         if (names[i][0] == '\0') continue;
         if (!text.empty()) text += ", ";
-        text += std::string(kAttributes[i].shortName) + " = " + names[i].data();
+        text += std::string(kNameKeys[i].shortName) + " = " + names[i].data();
     }
     return text;
 }
