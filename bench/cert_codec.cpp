@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "pkinova.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -270,59 +271,6 @@ BENCHMARK(openssl_decode)->Name("decode_leaf/openssl")->Repetitions(kRepetitions
 BENCHMARK(pkinova_encode)->Name("issue_leaf/pkinova")->Repetitions(kRepetitions)->MinTime(0.3);
 BENCHMARK(openssl_encode)->Name("issue_leaf/openssl")->Repetitions(kRepetitions)->MinTime(0.3);
 
-// Collects the CPU time per operation of each repetition and prints the
-// ratio of the medians of each pair once all have run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-                samples_[run.run_name.str()].push_back(run.cpu_accumulated_time /
-                                                       static_cast<double>(run.iterations));
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void print_ratios() const {
-        std::map<std::string, std::map<std::string, double>> byOperation;
-        for (const auto& [name, runs] : samples_) {
-            // Names are "operation/library/options".
-            const std::size_t first = name.find('/');
-            const std::size_t second = name.find('/', first + 1);
-            byOperation[name.substr(0, first)][name.substr(first + 1, second - first - 1)] =
-                median(runs);
-        }
-        std::printf("\nRate of pkinova relative to OpenSSL, CPU time (higher is better):\n");
-        for (const auto& [operation, libraries] : byOperation) {
-            const auto ours = libraries.find("pkinova");
-            const auto theirs = libraries.find("openssl");
-            if (ours == libraries.end() || theirs == libraries.end()) continue;
-            std::printf("  %-12s %6.2f  (pkinova %.1f/s, OpenSSL %.1f/s)\n", operation.c_str(),
-                        theirs->second / ours->second, 1.0 / ours->second, 1.0 / theirs->second);
-        }
-    }
-
-private:
-    static double median(std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-
-    std::map<std::string, std::vector<double>> samples_;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return run_benchmarks_with_ratios(argc, argv); }

@@ -8,25 +8,33 @@
 
 #include "support/bytes.h"
 
+// The octets are appended one by one into reserved room: GCC's optimiser
+// misreads inserts into a vector that is still tiny as overflowing copies.
 inline Bytes tlv(u8 tag, const Bytes& content) {
-    Bytes out{tag};
     const size_t n = content.size();
-    if (n < 0x80) {
-        out.push_back(static_cast<u8>(n));
-    } else if (n < 0x100) {
-        out.insert(out.end(), {0x81, static_cast<u8>(n)});
-    } else if (n < 0x10000) {
-        out.insert(out.end(), {0x82, static_cast<u8>(n >> 8), static_cast<u8>(n)});
-    } else {
-        out.insert(out.end(),
-                   {0x83, static_cast<u8>(n >> 16), static_cast<u8>(n >> 8), static_cast<u8>(n)});
+    Bytes out;
+    out.reserve(n + 5);
+    out.push_back(tag);
+    if (n >= 0x10000) {
+        out.push_back(0x83);
+        out.push_back(static_cast<u8>(n >> 16));
+        out.push_back(static_cast<u8>(n >> 8));
+    } else if (n >= 0x100) {
+        out.push_back(0x82);
+        out.push_back(static_cast<u8>(n >> 8));
+    } else if (n >= 0x80) {
+        out.push_back(0x81);
     }
+    out.push_back(static_cast<u8>(n));
     out.insert(out.end(), content.begin(), content.end());
     return out;
 }
 
 inline Bytes cat(std::initializer_list<Bytes> parts) {
+    size_t total = 0;
+    for (const Bytes& part : parts) total += part.size();
     Bytes out;
+    out.reserve(total);
     for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
