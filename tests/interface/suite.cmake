@@ -5,7 +5,7 @@ target_include_directories(pkinova_header_c PRIVATE ${CMAKE_SOURCE_DIR}/pkinova/
 set_target_properties(pkinova_header_c PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
 target_compile_options(pkinova_header_c PRIVATE -pedantic-errors)
 
-kit_test_suite(interface_tests interface unit pkinova_header_c)
+kit_test_suite(interface_tests interface unit pkinova_header_c pkinova_core)
 target_compile_definitions(interface_tests PRIVATE
   KIT_PKINOVA_LIBRARY="$<TARGET_FILE:pkinova>"
   KIT_PKINOVA_DEF="${CMAKE_SOURCE_DIR}/pkinova/pkinova.def"

@@ -1,0 +1,665 @@
+// Every fixed-width output of the decoding exports against crafted inputs
+// whose decoded value is exactly as wide as its output, and one wider. The
+// value that fits is handed out whole; the one that does not is refused with
+// the failure result and its error entry, or, where a name attribute is too
+// long for its field, left out. Every output is followed by guard bytes that
+// must stay as they were either way.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cert/cert_calls.h"
+#include "core/error_stack.h"
+#include "core/test_support.h"
+#include "pkinova.h"
+#include "request/request_fixtures.h"
+#include "support/der_build.h"
+
+namespace {
+
+// ---- DER pieces -------------------------------------------------------------------
+
+const Bytes kNull = hex("0500");
+
+Bytes oid(const std::string& content) { return tlv(0x06, hex(content)); }
+
+// An AlgorithmIdentifier with the given parameters element.
+Bytes algorithm(const std::string& oidContent, const Bytes& parameters) {
+    return seq({oid(oidContent), parameters});
+}
+const std::string kSha1WithRsaOid = "2a864886f70d010105";
+const std::string kMd5WithRsaOid = "2a864886f70d010104";
+
+// A name of one commonName attribute.
+Bytes name_cn(const std::string& commonName) {
+    return seq({tlv(0x31, seq({oid("550403"), tlv(0x13, text_bytes(commonName))}))});
+}
+
+// One element of exactly `size` octets (an OCTET STRING), for a value whose
+// whole encoding is what a field holds.
+Bytes element_of_size(size_t size) {
+    for (size_t content = size - 2;; --content) {
+        Bytes element = tlv(0x04, Bytes(content, 0x33));
+        if (element.size() == size) return element;
+    }
+}
+
+// An INTEGER whose value takes exactly `octets` octets.
+Bytes integer_of(size_t octets) {
+    Bytes content(octets, 0x00);
+    content[0] = 0x41;
+    return tlv(0x02, content);
+}
+
+// The content octets of an INTEGER of exactly `octets` octets.
+Bytes integer_content(size_t octets) {
+    Bytes content(octets, 0x00);
+    content[0] = 0x01;
+    return content;
+}
+
+Bytes extension(const Bytes& oidElement, const Bytes& value) {
+    return seq({oidElement, tlv(0x04, value)});
+}
+
+// An AuthorityKeyIdentifier value naming the issuer by its name and serial.
+Bytes authority_key_id(const Bytes& issuerName, const Bytes& serialContent) {
+    return seq({tlv(0xA1, tlv(0xA4, issuerName)), tlv(0x82, serialContent)});
+}
+
+// ---- Certificates -----------------------------------------------------------------
+
+struct CertPieces {
+    Bytes serial = tlv(0x02, {0x01});
+    Bytes parameters = kNull;
+    Bytes issuer = name_cn("Root");
+    Bytes subject = name_cn("Leaf");
+    Bytes key = key_octets(140);
+    std::vector<Bytes> extensions;
+    Bytes signature = Bytes(128, 0x5A);
+};
+
+// A certificate with a made-up signature: decoding never checks it.
+Bytes certificate(const CertPieces& p) {
+    const Bytes validity =
+        seq({tlv(0x17, text_bytes("250101000000Z")), tlv(0x17, text_bytes("350101000000Z"))});
+    Bytes body = cat({tlv(0xA0, hex("020102")), p.serial, algorithm(kSha1WithRsaOid, p.parameters),
+                      p.issuer, validity, p.subject, spki(p.key)});
+    if (!p.extensions.empty()) {
+        Bytes list;
+        for (const Bytes& ext : p.extensions) list = cat({list, ext});
+        body = cat({body, tlv(0xA3, tlv(0x30, list))});
+    }
+    return signed_envelope(tlv(0x30, body), algorithm(kSha1WithRsaOid, kNull), p.signature);
+}
+
+Bytes with_extension(const Bytes& ext) {
+    CertPieces p;
+    p.extensions = {ext};
+    return certificate(p);
+}
+
+Bytes policy_extension(const Bytes& policyOid, const std::string& cps) {
+    Bytes policy = tlv(0x06, policyOid);
+    if (!cps.empty()) {
+        const Bytes qualifier = seq({oid("2b06010505070201"), tlv(0x16, text_bytes(cps))});
+        policy = cat({policy, seq({qualifier})});
+    }
+    return extension(oid("551d20"), seq({seq({policy})}));
+}
+
+// ---- The sweep --------------------------------------------------------------------
+
+// What one decoding did: its result, the length of the value under test as
+// handed out, and whether the guards and the outputs a refusal must leave
+// alone are as they were.
+struct Outcome {
+    int64_t result;
+    size_t decoded;
+    bool guardsIntact;
+    bool untouched;
+};
+
+// One row per output width: `decode(n)` decodes an input whose value for
+// that output is n octets or characters long; `width` is the longest value
+// the output takes. A value one longer is refused with `failure` and the
+// innermost entry `entry`; where `entry` is kLeftOut, such a value is left
+// out and the decoding succeeds.
+struct Width {
+    const char* name;
+    size_t width;
+    std::function<Outcome(size_t)> decode;
+    std::string entry;
+    int64_t failure = 1;
+};
+
+const std::string kLeftOut = "(left out)";
+// The key decoders report by their result alone and push no entry.
+const std::string kNoEntry = "";
+
+void sweep(const std::vector<Width>& rows) {
+    for (const Width& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome fits = row.decode(row.width);
+        EXPECT_EQ(fits.result, 0) << error_stack();
+        EXPECT_EQ(fits.decoded, row.width);
+        EXPECT_TRUE(fits.guardsIntact) << "value that fits";
+
+        Clear_Err();
+        const Outcome over = row.decode(row.width + 1);
+        EXPECT_TRUE(over.guardsIntact) << "value one over";
+        if (row.entry == kLeftOut) {
+            EXPECT_EQ(over.result, 0) << error_stack();
+            EXPECT_EQ(over.decoded, 0u);
+            continue;
+        }
+        EXPECT_EQ(over.result, row.failure);
+        EXPECT_EQ(first_error(), row.entry) << error_stack();
+        EXPECT_TRUE(over.untouched);
+    }
+}
+
+// ---- Certificates -----------------------------------------------------------------
+
+// Where commonName sits among the sixteen name texts.
+constexpr int kCommonName = 4;
+
+size_t text_length(const char* text) { return std::strlen(text); }
+
+// A row of Crypt_Decode_Cert: `length` reads the value under test.
+Width cert_row(const char* name, size_t width, std::function<Bytes(size_t)> input,
+               std::function<size_t(const DecodedCert&)> length, const std::string& entry) {
+    return {name, width,
+            [=](size_t n) {
+                DecodedCert d;
+                const uint32_t result = decode_cert(input(n), d);
+                // A refusal writes nothing beyond the emptied first bytes.
+                const bool untouched = d.version == kUntouched && d.serialLength == kUntouched &&
+                                       d.privateExtensions.count == 0xA5A5A5A5u;
+                return Outcome{result, result == 0 ? length(d) : 0, d.guards_intact(), untouched};
+            },
+            entry};
+}
+
+TEST(BoundsSweep, CertificateOutputs) {
+    sweep({
+        cert_row(
+            "serial", 128,
+            [](size_t n) {
+                CertPieces p;
+                p.serial = tlv(0x02, integer_content(n));
+                return certificate(p);
+            },
+            [](const DecodedCert& d) { return size_t{d.serialLength}; },
+            entry(302, 1, "serial number error")),
+        cert_row(
+            "signature parameters", 1024,
+            [](size_t n) {
+                CertPieces p;
+                p.parameters = element_of_size(n);
+                return certificate(p);
+            },
+            [](const DecodedCert& d) { return size_t{d.parametersLength}; },
+            entry(304, 1, "parameters too length")),
+        cert_row(
+            "issuer text", 255,
+            [](size_t n) {
+                CertPieces p;
+                p.issuer = name_cn(std::string(n, 'I'));
+                return certificate(p);
+            },
+            [](const DecodedCert& d) { return text_length(d.issuer[kCommonName].str().c_str()); },
+            kLeftOut),
+        cert_row(
+            "subject text", 255,
+            [](size_t n) {
+                CertPieces p;
+                p.subject = name_cn(std::string(n, 'S'));
+                return certificate(p);
+            },
+            [](const DecodedCert& d) { return text_length(d.subject[kCommonName].str().c_str()); },
+            kLeftOut),
+        cert_row(
+            "public key", 1023,
+            [](size_t n) {
+                CertPieces p;
+                p.key = key_octets(n);
+                return certificate(p);
+            },
+            [](const DecodedCert& d) { return size_t{d.publicKeyLength}; },
+            entry(310, 1, "subject public key too long")),
+        cert_row(
+            "signature", PKINOVA_CERT_SIGNATURE_SIZE,
+            [](size_t n) {
+                CertPieces p;
+                p.signature = Bytes(n, 0x5A);
+                return certificate(p);
+            },
+            [](const DecodedCert& d) { return size_t{d.signatureLength}; },
+            entry(318, 3, "signature too long")),
+        cert_row(
+            "authority serial", 128,
+            [](size_t n) {
+                return with_extension(extension(
+                    oid("551d23"), authority_key_id(name_cn("Root"), integer_content(n))));
+            },
+            [](const DecodedCert& d) { return size_t{d.akiSerialLength}; },
+            entry(302, 1, "serial number error")),
+        cert_row(
+            "authority name text", 255,
+            [](size_t n) {
+                return with_extension(extension(
+                    oid("551d23"), authority_key_id(name_cn(std::string(n, 'A')), {0x01})));
+            },
+            [](const DecodedCert& d) {
+                return text_length(d.akiIssuer[kCommonName].str().c_str());
+            },
+            kLeftOut),
+        cert_row(
+            "policy OID", 32,
+            [](size_t n) { return with_extension(policy_extension(Bytes(n, 0x2A), "")); },
+            [](const DecodedCert& d) { return size_t{d.policies[0].oidLength}; },
+            entry(547, 3, "policy oid length error")),
+        cert_row(
+            "CPS text", 255,
+            [](size_t n) {
+                return with_extension(policy_extension(hex("2a03"), std::string(n, 'c')));
+            },
+            [](const DecodedCert& d) { return text_length(d.policies[0].cps.str().c_str()); },
+            entry(547, 4, "qualifier length error")),
+        // The usage period's times are held in fields of 31 characters, well
+        // inside the 64 bytes of the outputs.
+        cert_row(
+            "usage period time", 31,
+            [](size_t n) {
+                return with_extension(extension(oid("551d10"), seq({tlv(0x81, Bytes(n, '2'))})));
+            },
+            [](const DecodedCert& d) { return text_length(d.pkupNotAfter.str().c_str()); },
+            entry(540, 4, "time length error")),
+        // The value is 29 octets of header before the digest.
+        cert_row(
+            "hashed root key", 64,
+            [](size_t n) {
+                return with_extension(extension(oid("672a0700"), Bytes(29 + n, 0x00)));
+            },
+            [](const DecodedCert& d) { return size_t{d.hashedRootKeyLength}; },
+            entry(565, 3, "digest length error")),
+        cert_row(
+            "private extensions", PKINOVA_PRIVATE_EXTENSIONS,
+            [](size_t n) {
+                CertPieces p;
+                for (size_t i = 0; i < n; ++i) {
+                    const Bytes last{static_cast<u8>(i + 1)};
+                    p.extensions.push_back(
+                        extension(oid("2b0601040183a21f01" + to_hex(last)), kNull));
+                }
+                return certificate(p);
+            },
+            [](const DecodedCert& d) { return size_t{d.privateExtensions.count}; },
+            entry(557, 1, "private extension count error")),
+        cert_row(
+            "private OID", PKINOVA_PRIVATE_OID_SIZE,
+            [](size_t n) { return with_extension(extension(tlv(0x06, Bytes(n, 0x2B)), kNull)); },
+            [](const DecodedCert& d) { return size_t{d.privateExtensions.oidLength[0]}; },
+            entry(557, 2, "private oid length error")),
+        cert_row(
+            "private value", PKINOVA_PRIVATE_VALUE_SIZE,
+            [](size_t n) {
+                return with_extension(extension(oid("2b0601040183a21f0101"), Bytes(n, 0x07)));
+            },
+            [](const DecodedCert& d) { return size_t{d.privateExtensions.valueLength[0]}; },
+            entry(557, 3, "private value length error")),
+    });
+}
+
+// ---- Revocation lists -------------------------------------------------------------
+
+struct CrlPieces {
+    Bytes parameters = kNull;
+    Bytes issuer = name_cn("CA");
+    Bytes entrySerial = tlv(0x02, {0x01});
+    Bytes entryExtension;  // one entry extension, or none
+    Bytes listExtension;   // one list extension, or none
+};
+
+// A list of one entry with a made-up signature.
+Bytes revocation_list(const CrlPieces& p) {
+    const Bytes date = tlv(0x17, text_bytes("240101000000Z"));
+    Bytes entry = cat({p.entrySerial, date});
+    if (!p.entryExtension.empty()) entry = cat({entry, seq({p.entryExtension})});
+    Bytes body = cat({hex("020101"), algorithm(kMd5WithRsaOid, p.parameters), p.issuer, date,
+                      seq({tlv(0x30, entry)})});
+    if (!p.listExtension.empty()) body = cat({body, tlv(0xA0, seq({p.listExtension}))});
+    return signed_envelope(tlv(0x30, body), algorithm(kMd5WithRsaOid, kNull), key_octets(128));
+}
+
+// Every output of the three decoding calls, each as wide as the interface
+// says and followed by guard bytes.
+struct DecodedCrlOutputs {
+    uint32_t handle = kUntouched, version = kUntouched, algorithm = kUntouched;
+    Guarded<1024> parameters;
+    uint32_t parametersLength = kUntouched;
+    std::array<Guarded<256>, 16> issuer;
+    Guarded<15> thisUpdate, nextUpdate;
+    Guarded<128> serial;
+    uint32_t serialLength = kUntouched;
+    Guarded<15> revocationDate;
+    uint32_t entrySelector = kUntouched, entryCritical = kUntouched, reason = kUntouched;
+    Guarded<64> invalidityDate;
+    uint32_t listSelector = kUntouched, listCritical = kUntouched;
+    std::array<Guarded<256>, 16> authorityName;
+    Guarded<128> authoritySerial;
+    uint32_t authoritySerialLength = kUntouched;
+    Guarded<128> crlNumber;
+    uint32_t crlNumberLength = kUntouched;
+
+    // Init's result; a list that opens is read to its end and closed.
+    uint32_t run(const Bytes& der) {
+        auto i = [this](int f) { return issuer[f].text(); };
+        const uint32_t result =
+            Crypt_Decode_Crl_Init(&handle, der.data(), static_cast<int32_t>(der.size()), &version,
+                                  &algorithm, parameters.data(), &parametersLength, i(0), i(1),
+                                  i(2), i(3), i(4), i(5), i(6), i(7), i(8), i(9), i(10), i(11),
+                                  i(12), i(13), i(14), i(15), thisUpdate.text(), nextUpdate.text());
+        if (result != 0) return result;
+        Crypt_Decode_Crl_Update(handle, serial.data(), &serialLength, revocationDate.text(),
+                                &entrySelector, &entryCritical, &reason, invalidityDate.text());
+        auto a = [this](int f) { return authorityName[f].text(); };
+        Crypt_Decode_Crl_Final(handle, &listSelector, &listCritical, a(0), a(1), a(2), a(3), a(4),
+                               a(5), a(6), a(7), a(8), a(9), a(10), a(11), a(12), a(13), a(14),
+                               a(15), authoritySerial.data(), &authoritySerialLength,
+                               crlNumber.data(), &crlNumberLength);
+        return 0;
+    }
+    bool guards_intact() const {
+        bool ok = parameters.guard_intact() && thisUpdate.guard_intact() &&
+                  nextUpdate.guard_intact() && serial.guard_intact() &&
+                  revocationDate.guard_intact() && invalidityDate.guard_intact() &&
+                  authoritySerial.guard_intact() && crlNumber.guard_intact();
+        for (const auto* names : {&issuer, &authorityName})
+            for (const auto& field : *names) ok = ok && field.guard_intact();
+        return ok;
+    }
+    bool untouched() const {
+        return handle == kUntouched && version == kUntouched && parametersLength == kUntouched &&
+               parameters.bytes[0] == Guarded<1>::kGuardByte &&
+               issuer[kCommonName].bytes[0] == Guarded<1>::kGuardByte &&
+               thisUpdate.bytes[0] == Guarded<1>::kGuardByte;
+    }
+};
+
+Width crl_row(const char* name, size_t width, void (*change)(CrlPieces&, size_t),
+              std::function<size_t(const DecodedCrlOutputs&)> length, const std::string& entry) {
+    return {
+        name, width,
+        [=](size_t n) {
+            CrlPieces p;
+            change(p, n);
+            DecodedCrlOutputs d;
+            const uint32_t result = d.run(revocation_list(p));
+            return Outcome{result, result == 0 ? length(d) : 0, d.guards_intact(), d.untouched()};
+        },
+        entry};
+}
+
+TEST(BoundsSweep, RevocationListOutputs) {
+    sweep({
+        crl_row(
+            "signature parameters", 1024,
+            [](CrlPieces& p, size_t n) { p.parameters = element_of_size(n); },
+            [](const DecodedCrlOutputs& d) { return size_t{d.parametersLength}; },
+            entry(304, 1, "parameters too length")),
+        crl_row(
+            "issuer text", 255,
+            [](CrlPieces& p, size_t n) { p.issuer = name_cn(std::string(n, 'I')); },
+            [](const DecodedCrlOutputs& d) {
+                return text_length(d.issuer[kCommonName].str().c_str());
+            },
+            kLeftOut),
+        crl_row(
+            "entry serial", 128,
+            [](CrlPieces& p, size_t n) { p.entrySerial = tlv(0x02, integer_content(n)); },
+            [](const DecodedCrlOutputs& d) { return size_t{d.serialLength}; },
+            entry(302, 1, "serial number error")),
+        // The invalidity date is handed out as the list carries it, Z and all.
+        crl_row(
+            "invalidity date", 63,
+            [](CrlPieces& p, size_t n) {
+                p.entryExtension = extension(oid("551d18"), tlv(0x18, Bytes(n, '2')));
+            },
+            [](const DecodedCrlOutputs& d) { return text_length(d.invalidityDate.str().c_str()); },
+            entry(914, 2, "invalidity date too long")),
+        crl_row(
+            "CRL number", 128,
+            [](CrlPieces& p, size_t n) {
+                p.listExtension = extension(oid("551d14"), tlv(0x02, integer_content(n)));
+            },
+            [](const DecodedCrlOutputs& d) { return size_t{d.crlNumberLength}; },
+            entry(919, 2, "crl number too long")),
+        crl_row(
+            "authority serial", 128,
+            [](CrlPieces& p, size_t n) {
+                p.listExtension =
+                    extension(oid("551d23"), authority_key_id(name_cn("CA"), integer_content(n)));
+            },
+            [](const DecodedCrlOutputs& d) { return size_t{d.authoritySerialLength}; },
+            entry(302, 1, "serial number error")),
+        crl_row(
+            "authority name text", 255,
+            [](CrlPieces& p, size_t n) {
+                p.listExtension = extension(oid("551d23"),
+                                            authority_key_id(name_cn(std::string(n, 'A')), {0x01}));
+            },
+            [](const DecodedCrlOutputs& d) {
+                return text_length(d.authorityName[kCommonName].str().c_str());
+            },
+            kLeftOut),
+    });
+}
+
+// The three time outputs hold fifteen bytes: the times come out as their
+// first fourteen digits however long the list writes them.
+TEST(BoundsSweep, RevocationListTimesKeepToFourteenDigits) {
+    const Bytes longest = tlv(0x18, text_bytes("20240102030405.123456789012345Z"));  // 31
+    const Bytes body = seq({hex("020101"), algorithm(kMd5WithRsaOid, kNull), name_cn("CA"), longest,
+                            longest, seq({seq({hex("020101"), longest})})});
+    const Bytes list = signed_envelope(body, algorithm(kMd5WithRsaOid, kNull), key_octets(128));
+    DecodedCrlOutputs d;
+    ASSERT_EQ(d.run(list), 0u) << error_stack();
+    EXPECT_EQ(d.thisUpdate.str(), "20240102030405");
+    EXPECT_EQ(d.nextUpdate.str(), "20240102030405");
+    EXPECT_EQ(d.revocationDate.str(), "20240102030405");
+    EXPECT_TRUE(d.guards_intact());
+}
+
+// ---- Requests ---------------------------------------------------------------------
+
+struct DecodedPkcs10 {
+    uint32_t version = kUntouched;
+    std::array<Guarded<PKINOVA_NAME_TEXT_SIZE>, 16> names;
+    Guarded<PKINOVA_REQUEST_KEY_SIZE> key;
+    uint32_t keyLength = kUntouched;
+
+    uint32_t run(const Bytes& request) {
+        auto t = [this](int i) { return names[i].text(); };
+        return Crypt_Decode_Pkcs10(request.data(), size32(request), &version, t(0), t(1), t(2),
+                                   t(3), t(4), t(5), t(6), t(7), t(8), t(9), t(10), t(11), t(12),
+                                   t(13), t(14), t(15), key.data(), &keyLength);
+    }
+    bool guards_intact() const {
+        bool ok = key.guard_intact();
+        for (const auto& field : names) ok = ok && field.guard_intact();
+        return ok;
+    }
+};
+
+Bytes pkcs10(const Bytes& subject, const Bytes& key) {
+    const Bytes body = seq({hex("020100"), subject, spki(key), hex("A000")});
+    return signed_envelope(body, kMd5WithRsa, key_octets(128));
+}
+
+Width pkcs10_row(const char* name, size_t width, std::function<Bytes(size_t)> input,
+                 std::function<size_t(const DecodedPkcs10&)> length, const std::string& entry) {
+    return {name, width,
+            [=](size_t n) {
+                DecodedPkcs10 d;
+                const uint32_t result = d.run(input(n));
+                const bool untouched = d.version == kUntouched && d.keyLength == kUntouched;
+                return Outcome{result, result == 0 ? length(d) : 0, d.guards_intact(), untouched};
+            },
+            entry};
+}
+
+struct DecodedNetscape {
+    Guarded<PKINOVA_REQUEST_KEY_SIZE> key;
+    uint32_t keyLength = kUntouched;
+    Guarded<PKINOVA_CHALLENGE_SIZE> challenge;
+
+    uint32_t run(const Bytes& request) {
+        return Crypt_Decode_NetscapeCertReq(request.data(), size32(request), key.data(), &keyLength,
+                                            challenge.text());
+    }
+};
+
+Bytes netscape(const Bytes& key, const std::string& challenge) {
+    const Bytes body = seq({spki(key), tlv(0x16, text_bytes(challenge))});
+    return signed_envelope(body, kMd5WithRsa, key_octets(128));
+}
+
+Width netscape_row(const char* name, size_t width, std::function<Bytes(size_t)> input,
+                   std::function<size_t(const DecodedNetscape&)> length, const std::string& entry) {
+    return {name, width,
+            [=](size_t n) {
+                DecodedNetscape d;
+                const uint32_t result = d.run(input(n));
+                const bool untouched = d.keyLength == kUntouched &&
+                                       d.key.bytes[0] == Guarded<1>::kGuardByte &&
+                                       d.challenge.bytes[0] == Guarded<1>::kGuardByte;
+                const bool guards = d.key.guard_intact() && d.challenge.guard_intact();
+                return Outcome{result, result == 0 ? length(d) : 0, guards, untouched};
+            },
+            entry};
+}
+
+TEST(BoundsSweep, RequestOutputs) {
+    sweep({
+        pkcs10_row(
+            "PKCS #10 subject text", PKINOVA_NAME_TEXT_SIZE - 1,
+            [](size_t n) { return pkcs10(name_cn(std::string(n, 'S')), key_octets(140)); },
+            [](const DecodedPkcs10& d) { return text_length(d.names[kCommonName].str().c_str()); },
+            kLeftOut),
+        pkcs10_row(
+            "PKCS #10 public key", PKINOVA_REQUEST_KEY_SIZE,
+            [](size_t n) { return pkcs10(name_cn("S"), key_octets(n)); },
+            [](const DecodedPkcs10& d) { return size_t{d.keyLength}; },
+            entry(310, 1, "subject public key too long")),
+        netscape_row(
+            "Netscape public key", PKINOVA_REQUEST_KEY_SIZE,
+            [](size_t n) { return netscape(key_octets(n), "challenge"); },
+            [](const DecodedNetscape& d) { return size_t{d.keyLength}; },
+            entry(310, 1, "subject public key too long")),
+        netscape_row(
+            "Netscape challenge", PKINOVA_CHALLENGE_SIZE - 1,
+            [](size_t n) { return netscape(key_octets(140), std::string(n, 'c')); },
+            [](const DecodedNetscape& d) { return text_length(d.challenge.str().c_str()); },
+            entry(702, 5, "challenge too long")),
+    });
+}
+
+// ---- Keys -------------------------------------------------------------------------
+
+// The eight outputs of Crypt_Decode_Prikey_Info (the first two also those of
+// Crypt_Decode_Pubkey_Info), each as wide as a key field.
+struct DecodedKey {
+    uint32_t bits = kUntouched;
+    Guarded<128> n, e, d;
+    Guarded<64> p, q, dp, dq, qi;
+
+    bool guards_intact() const {
+        return n.guard_intact() && e.guard_intact() && d.guard_intact() && p.guard_intact() &&
+               q.guard_intact() && dp.guard_intact() && dq.guard_intact() && qi.guard_intact();
+    }
+    // Every output still holds nothing but guard bytes.
+    bool untouched() const {
+        auto blank = [](const uint8_t* bytes, size_t width) {
+            for (size_t i = 0; i < width; ++i)
+                if (bytes[i] != Guarded<1>::kGuardByte) return false;
+            return true;
+        };
+        return bits == kUntouched && blank(n.bytes, 128) && blank(e.bytes, 128) &&
+               blank(d.bytes, 128) && blank(p.bytes, 64) && blank(q.bytes, 64) &&
+               blank(dp.bytes, 64) && blank(dq.bytes, 64) && blank(qi.bytes, 64);
+    }
+};
+
+// A key field fills its output when the value's first octet lands at the
+// output's first byte: the fields are right-aligned.
+size_t filled(const uint8_t* field, size_t width) {
+    size_t first = 0;
+    while (first < width && field[first] == 0) ++first;
+    return width - first;
+}
+
+// The position of the field under test among the INTEGERs of the key DER
+// (0 is the private key's version), and which output receives it.
+struct KeyField {
+    const char* name;
+    size_t place;
+    size_t width;
+    uint8_t* (*output)(DecodedKey&);
+};
+
+Width private_key_row(const KeyField& field) {
+    return {field.name, field.width,
+            [=](size_t n) {
+                // Every other field is one octet long.
+                Bytes content = hex("020100");
+                for (size_t place = 1; place <= 8; ++place)
+                    content = cat({content, integer_of(place == field.place ? n : 1)});
+                const Bytes der = tlv(0x30, content);
+                DecodedKey k;
+                const int32_t result = Crypt_Decode_Prikey_Info(
+                    der.data(), size32(der), &k.bits, k.n.data(), k.e.data(), k.d.data(),
+                    k.p.data(), k.q.data(), k.dp.data(), k.dq.data(), k.qi.data());
+                const size_t decoded = result == 0 ? filled(field.output(k), field.width) : 0;
+                return Outcome{result, decoded, k.guards_intact(), k.untouched()};
+            },
+            kNoEntry, -1};
+}
+
+Width public_key_row(const KeyField& field) {
+    return {field.name, field.width,
+            [=](size_t n) {
+                const Bytes der = seq(
+                    {integer_of(field.place == 1 ? n : 1), integer_of(field.place == 2 ? n : 1)});
+                DecodedKey k;
+                const int32_t result = Crypt_Decode_Pubkey_Info(der.data(), size32(der), &k.bits,
+                                                                k.n.data(), k.e.data());
+                const size_t decoded = result == 0 ? filled(field.output(k), field.width) : 0;
+                return Outcome{result, decoded, k.guards_intact(), k.untouched()};
+            },
+            kNoEntry, -1};
+}
+
+TEST(BoundsSweep, KeyOutputs) {
+    const KeyField fields[] = {
+        {"modulus", 1, 128, [](DecodedKey& k) { return k.n.data(); }},
+        {"publicExponent", 2, 128, [](DecodedKey& k) { return k.e.data(); }},
+        {"privateExponent", 3, 128, [](DecodedKey& k) { return k.d.data(); }},
+        {"prime1", 4, 64, [](DecodedKey& k) { return k.p.data(); }},
+        {"prime2", 5, 64, [](DecodedKey& k) { return k.q.data(); }},
+        {"exponent1", 6, 64, [](DecodedKey& k) { return k.dp.data(); }},
+        {"exponent2", 7, 64, [](DecodedKey& k) { return k.dq.data(); }},
+        {"coefficient", 8, 64, [](DecodedKey& k) { return k.qi.data(); }},
+    };
+    std::vector<Width> rows;
+    for (const KeyField& field : fields) rows.push_back(private_key_row(field));
+    for (const KeyField& field : {fields[0], fields[1]}) rows.push_back(public_key_row(field));
+    sweep(rows);
+}
+
+}  // namespace
