@@ -5,6 +5,8 @@
 // long for its field, left out. Every output is followed by guard bytes that
 // must stay as they were either way.
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/crypto.h>
 
 #include <array>
 #include <cstring>
@@ -662,6 +664,182 @@ TEST(BoundsSweep, KeyOutputs) {
     for (const KeyField& field : fields) rows.push_back(private_key_row(field));
     for (const KeyField& field : {fields[0], fields[1]}) rows.push_back(public_key_row(field));
     sweep(rows);
+}
+
+// ---- Certificate items ------------------------------------------------------------
+
+// A certificate whose every handed-out value is at its longest: each item
+// stays within the item room and the key comes out whole. A serial of 128
+// octets has more decimal digits than the conversion takes, so item 2 fails
+// and writes nothing.
+TEST(BoundsSweep, CertificateItemsOfTheLongestValues) {
+    CertPieces p;
+    Bytes serial(128, 0xFF);
+    serial[0] = 0x7F;
+    p.serial = tlv(0x02, serial);
+    Bytes issuer, subject;
+    for (const std::string type : {"550406", "55040a", "55040b", "550408", "550403", "550407"}) {
+        issuer = cat({issuer, tlv(0x31, seq({oid(type), tlv(0x13, Bytes(255, 'I'))}))});
+        subject = cat({subject, tlv(0x31, seq({oid(type), tlv(0x13, Bytes(255, 'S'))}))});
+    }
+    const Bytes email = seq({oid("2a864886f70d010901"), tlv(0x16, Bytes(255, 'e'))});
+    p.issuer = tlv(0x30, cat({issuer, tlv(0x31, email)}));
+    p.subject = tlv(0x30, cat({subject, tlv(0x31, email)}));
+    p.key = key_octets(1023);
+    const Bytes der = certificate(p);
+
+    for (uint32_t item = 1; item <= 21; ++item) {
+        SCOPED_TRACE(item);
+        Guarded<PKINOVA_CERT_ITEM_SIZE> text;
+        uint32_t length = kUntouched;
+        const int32_t result =
+            Crypt_Get_Char_Info_FromCert(der.data(), size32(der), item, text.text(), &length);
+        EXPECT_TRUE(text.guard_intact());
+        if (item == 2) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(length, kUntouched);
+            EXPECT_EQ(text.bytes[0], Guarded<1>::kGuardByte);
+            continue;
+        }
+        EXPECT_EQ(result, 0) << error_stack();
+        if (item >= 4 && item <= 10) {
+            EXPECT_EQ(length, 255u);
+        } else if (item == 20) {
+            EXPECT_EQ(length, 1023u);
+        }
+    }
+}
+
+// A serial whose decimal text has exactly n digits: ten to the power n - 1.
+Bytes serial_of_digits(size_t n) {
+    BIGNUM* value = nullptr;
+    const std::string text = "1" + std::string(n - 1, '0');
+    BN_dec2bn(&value, text.c_str());
+    Bytes octets(static_cast<size_t>(BN_num_bytes(value)) + 1,
+                 0x00);  // a leading 00 keeps it positive
+    BN_bn2bin(value, octets.data() + 1);
+    BN_free(value);
+    return tlv(0x02, octets);
+}
+
+TEST(BoundsSweep, CertificateItemOutputs) {
+    const auto with_key = [](size_t n) {
+        CertPieces p;
+        p.key = key_octets(n);
+        return certificate(p);
+    };
+    const std::string refused = entry(310, 1, "subject public key too long");
+    sweep({
+        // The decimal conversion takes values of up to 128 digits; a longer
+        // one fails the item without an entry of its own.
+        {"Crypt_Get_Char_Info_FromCert item 2", 128,
+         [](size_t n) {
+             CertPieces p;
+             p.serial = serial_of_digits(n);
+             const Bytes der = certificate(p);
+             Guarded<PKINOVA_CERT_ITEM_SIZE> text;
+             uint32_t length = kUntouched;
+             const int32_t result =
+                 Crypt_Get_Char_Info_FromCert(der.data(), size32(der), 2, text.text(), &length);
+             return Outcome{result, result == 0 ? length : 0, text.guard_intact(),
+                            length == kUntouched && text.bytes[0] == Guarded<1>::kGuardByte};
+         },
+         kNoEntry, -1},
+        {"Crypt_Get_PubKey_FromCert", 1023,
+         [=](size_t n) {
+             const Bytes der = with_key(n);
+             Guarded<1024> key;
+             uint32_t length = kUntouched;
+             const uint32_t result =
+                 Crypt_Get_PubKey_FromCert(der.data(), size32(der), key.data(), &length);
+             // The key goes through the certificate decoder, which empties it
+             // before anything else.
+             return Outcome{result, result == 0 ? length : 0, key.guard_intact(),
+                            length == 0 && key.bytes[1] == Guarded<1>::kGuardByte};
+         },
+         refused},
+        {"Crypt_Get_Char_Info_FromCert item 20", 1023,
+         [=](size_t n) {
+             const Bytes der = with_key(n);
+             Guarded<PKINOVA_CERT_ITEM_SIZE> text;
+             uint32_t length = kUntouched;
+             const int32_t result =
+                 Crypt_Get_Char_Info_FromCert(der.data(), size32(der), 20, text.text(), &length);
+             return Outcome{result, result == 0 ? length : 0, text.guard_intact(),
+                            length == kUntouched && text.bytes[0] == Guarded<1>::kGuardByte};
+         },
+         refused},
+    });
+}
+
+// ---- Frame, PEM, digests and keys -------------------------------------------------
+
+// Sixteen entries of the longest kind fill the error buffer's room.
+TEST(BoundsSweep, ErrorStackOfSixteenLongestEntries) {
+    Clear_Err();
+    const std::string text(200, 'x');
+    for (int i = 0; i < 17; ++i) Push_Err(4294967295u, 4294967295u, text.c_str());
+    Guarded<PKINOVA_ERR_BUFFER_SIZE> buffer;
+    EXPECT_EQ(Crypt_Get_Err(buffer.text()), 0u);
+    EXPECT_EQ(buffer.str().size(), 16u * 127u);
+    EXPECT_TRUE(buffer.guard_intact());
+    Clear_Err();
+}
+
+// PEM armour in exactly the room its length formula gives, and DER back in
+// three bytes for every four symbols, around every line and group boundary.
+TEST(BoundsSweep, PemConversionsWithinTheirRoom) {
+    const std::string header = "-----BEGIN CERTIFICATE-----", footer = "-----END CERTIFICATE-----";
+    for (size_t n = 0; n <= 200; ++n) {
+        SCOPED_TRACE(n);
+        const Bytes der = key_octets(n);
+        const size_t symbols = 4 * ((n + 2) / 3);
+        const size_t lines = (symbols + 63) / 64;
+        const size_t room = header.size() + footer.size() + symbols + 2 * lines + 5;
+        Bytes pem(room + 16, 0xA5);
+        uint32_t pemLength = kUntouched;
+        ASSERT_EQ(DER2PEM_data_format(der.data(), size32(der), reinterpret_cast<char*>(pem.data()),
+                                      &pemLength, header.c_str(), footer.c_str()),
+                  0u);
+        EXPECT_LE(pemLength, room);
+        EXPECT_EQ(Bytes(pem.begin() + static_cast<long>(room), pem.end()), Bytes(16, 0xA5));
+
+        // The bare Base64 alone is what the DER room is counted from.
+        const std::string armoured(reinterpret_cast<const char*>(pem.data()), pemLength);
+        Bytes back(3 * symbols / 4 + 16, 0xA5);
+        uint32_t derLength = kUntouched;
+        ASSERT_EQ(
+            PEM2DER_data_format(armoured.c_str(), size32(Bytes(armoured.begin(), armoured.end())),
+                                back.data(), &derLength),
+            0u)
+            << error_stack();
+        EXPECT_EQ(Bytes(back.begin(), back.begin() + derLength), der);
+        EXPECT_EQ(Bytes(back.end() - 16, back.end()), Bytes(16, 0xA5));
+    }
+}
+
+// Digests and encoded hashes in exactly their documented widths.
+TEST(BoundsSweep, DigestOutputs) {
+    const Bytes data = key_octets(1000);
+    const struct {
+        int32_t algorithm;
+        size_t digest, encoded;
+    } rows[] = {{1, 16, 34}, {7, 16, 34}, {2, 16, 34}, {5, 16, 34}, {3, 20, 35}, {6, 20, 35}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.algorithm);
+        Bytes digest(row.digest + 16, 0xA5), encoded(row.encoded + 16, 0xA5);
+        uint32_t digestLength = 0, encodedLength = 0;
+        ASSERT_EQ(
+            Crypt_Gen_Hash(row.algorithm, data.data(), size32(data), digest.data(), &digestLength),
+            0u);
+        ASSERT_EQ(Crypt_Gen_Encoded_Hash(row.algorithm, data.data(), size32(data), encoded.data(),
+                                         &encodedLength),
+                  0u);
+        EXPECT_EQ(digestLength, row.digest);
+        EXPECT_EQ(encodedLength, row.encoded);
+        EXPECT_EQ(Bytes(digest.end() - 16, digest.end()), Bytes(16, 0xA5));
+        EXPECT_EQ(Bytes(encoded.end() - 16, encoded.end()), Bytes(16, 0xA5));
+    }
 }
 
 // ---- Callers' arguments -----------------------------------------------------------
