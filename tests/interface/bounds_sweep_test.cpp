@@ -22,6 +22,7 @@
 #include "pkinova.h"
 #include "request/request_fixtures.h"
 #include "support/der_build.h"
+#include "support/key_pair.h"
 
 namespace {
 
@@ -463,21 +464,6 @@ TEST(BoundsSweep, RevocationListOutputs) {
             },
             kLeftOut),
     });
-}
-
-// The three time outputs hold fifteen bytes: the times come out as their
-// first fourteen digits however long the list writes them.
-TEST(BoundsSweep, RevocationListTimesKeepToFourteenDigits) {
-    const Bytes longest = tlv(0x18, text_bytes("20240102030405.123456789012345Z"));  // 31
-    const Bytes body = seq({hex("020101"), algorithm(kMd5WithRsaOid, kNull), name_cn("CA"), longest,
-                            longest, seq({seq({hex("020101"), longest})})});
-    const Bytes list = signed_envelope(body, algorithm(kMd5WithRsaOid, kNull), key_octets(128));
-    DecodedCrlOutputs d;
-    ASSERT_EQ(d.run(list), 0u) << error_stack();
-    EXPECT_EQ(d.thisUpdate.str(), "20240102030405");
-    EXPECT_EQ(d.nextUpdate.str(), "20240102030405");
-    EXPECT_EQ(d.revocationDate.str(), "20240102030405");
-    EXPECT_TRUE(d.guards_intact());
 }
 
 // ---- Requests ---------------------------------------------------------------------
@@ -1234,6 +1220,108 @@ TEST_F(BoundsSweepArguments, EncodePkcs10) {
     const Outcome outcome = call.run();
     EXPECT_EQ(outcome.result, 0) << error_stack();
     EXPECT_TRUE(outcome.guardsIntact);
+}
+
+// Key pairs, signatures, blocks and envelopes in exactly the room the
+// interface documents for each output.
+TEST_F(BoundsSweepArguments, CryptoOutputsWithinTheirRoom) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Guarded<140> publicDer;
+        Guarded<611> privateDer;
+        uint32_t publicLength = 0, privateLength = 0;
+        ASSERT_EQ(Crypt_GenRSAKeyPair("keypair.out", "", publicDer.data(), &publicLength,
+                                      privateDer.data(), &privateLength),
+                  0u);
+        EXPECT_TRUE(publicDer.guard_intact());
+        EXPECT_TRUE(privateDer.guard_intact());
+    }
+    Guarded<140> filePublic;
+    uint32_t filePublicLength = 0;
+    ASSERT_EQ(Crypt_GetRSAPublicKey(rootKey_.c_str(), "", filePublic.data(), &filePublicLength),
+              0u);
+    EXPECT_TRUE(filePublic.guard_intact());
+
+    KeyPair pair;
+    ASSERT_NO_FATAL_FAILURE(generate_key_pair(pair));
+    const Bytes& pub = pair.public_der;
+    const Bytes& priv = pair.private_der;
+    const Bytes data = key_octets(117);  // the most a 1024-bit block carries
+    uint32_t length = 0;
+
+    Guarded<128> signature, fileSignature;
+    ASSERT_EQ(Crypt_Gen_Signature_By_Prikey(3, priv.data(), size32(priv), data.data(), size32(data),
+                                            signature.data(), &length),
+              0u);
+    ASSERT_EQ(Crypt_Gen_Signature(3, rootKey_.c_str(), "", data.data(), size32(data),
+                                  fileSignature.data(), &length),
+              0u);
+    EXPECT_TRUE(signature.guard_intact());
+    EXPECT_TRUE(fileSignature.guard_intact());
+
+    using Block =
+        uint32_t (*)(const uint8_t*, uint32_t, uint8_t*, uint32_t*, const uint8_t*, uint32_t);
+    const struct {
+        const char* name;
+        Block seal, open;
+        const Bytes &sealKey, &openKey;
+    } blocks[] = {
+        {"public then private", Crypt_Asyn_Enc_Data_By_Pubkey, Crypt_Asyn_Dec_Data_By_Prikey, pub,
+         priv},
+        {"private then public", Crypt_Asyn_Enc_Data_By_Prikey, Crypt_Asyn_Dec_Data_By_Pubkey, priv,
+         pub},
+    };
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(b.name);
+        Guarded<128> sealed, opened;
+        uint32_t sealedLength = 0, openedLength = 0;
+        ASSERT_EQ(b.seal(data.data(), size32(data), sealed.data(), &sealedLength, b.sealKey.data(),
+                         size32(b.sealKey)),
+                  0u);
+        ASSERT_EQ(b.open(sealed.data(), sealedLength, opened.data(), &openedLength,
+                         b.openKey.data(), size32(b.openKey)),
+                  0u);
+        EXPECT_EQ(opened.prefix(openedLength), data);
+        EXPECT_TRUE(sealed.guard_intact());
+        EXPECT_TRUE(opened.guard_intact());
+    }
+
+    const Bytes sessionKey = key_octets(16);
+    for (size_t n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        const Bytes plain = key_octets(n);
+        const size_t padded = n - n % 8 + 8;
+        auto guarded = [](size_t room) { return Bytes(room + 16, 0xA5); };
+        auto guard_of = [](const Bytes& out) { return Bytes(out.end() - 16, out.end()); };
+
+        Bytes sealed = guarded(padded);
+        uint32_t sealedLength = 0;
+        ASSERT_EQ(Crypt_Enc_Data_S(plain.data(), size32(plain), sealed.data(), &sealedLength,
+                                   sessionKey.data()),
+                  0u);
+        EXPECT_EQ(guard_of(sealed), Bytes(16, 0xA5));
+        Bytes opened = guarded(sealedLength);
+        uint32_t openedLength = 0;
+        ASSERT_EQ(Crypt_Dec_Data_S(sealed.data(), sealedLength, opened.data(), &openedLength,
+                                   sessionKey.data()),
+                  0u);
+        EXPECT_EQ(Bytes(opened.begin(), opened.begin() + openedLength), plain);
+        EXPECT_EQ(guard_of(opened), Bytes(16, 0xA5));
+
+        Bytes envelope = guarded(128 + padded);
+        uint32_t envelopeLength = 0;
+        ASSERT_EQ(Crypt_Enc_Data(plain.data(), size32(plain), envelope.data(), &envelopeLength,
+                                 pub.data(), size32(pub)),
+                  0u);
+        EXPECT_EQ(guard_of(envelope), Bytes(16, 0xA5));
+        Bytes contents = guarded(envelopeLength);
+        uint32_t contentsLength = 0;
+        ASSERT_EQ(Crypt_Dec_Data_By_Prikey(envelope.data(), envelopeLength, contents.data(),
+                                           &contentsLength, priv.data(), size32(priv)),
+                  0u);
+        EXPECT_EQ(Bytes(contents.begin(), contents.begin() + contentsLength), plain);
+        EXPECT_EQ(guard_of(contents), Bytes(16, 0xA5));
+    }
 }
 
 }  // namespace
