@@ -1152,7 +1152,7 @@ TEST_F(BoundsSweepArguments, EncodeRevocationList) {
 // A list with every argument at its longest stays within the room the
 // interface documents for its number of entries.
 TEST_F(BoundsSweepArguments, RevocationListWithinItsRoom) {
-    for (const size_t entries : {1u, 40u}) {
+    for (const size_t entries : {1u, 300u}) {
         SCOPED_TRACE(entries);
         CrlCall call;
         call.keyText = rootKey_;
@@ -1321,6 +1321,35 @@ TEST_F(BoundsSweepArguments, CryptoOutputsWithinTheirRoom) {
                   0u);
         EXPECT_EQ(Bytes(contents.begin(), contents.begin() + contentsLength), plain);
         EXPECT_EQ(guard_of(contents), Bytes(16, 0xA5));
+
+        // The same through the key file, with an envelope for its key.
+        Bytes rootEnvelope = guarded(128 + padded);
+        ASSERT_EQ(Crypt_Enc_Data(plain.data(), size32(plain), rootEnvelope.data(), &envelopeLength,
+                                 filePublic.data(), filePublicLength),
+                  0u);
+        Bytes fileContents = guarded(envelopeLength);
+        ASSERT_EQ(Crypt_Dec_Data(rootEnvelope.data(), envelopeLength, fileContents.data(),
+                                 &contentsLength, rootKey_.c_str()),
+                  0u);
+        EXPECT_EQ(Bytes(fileContents.begin(), fileContents.begin() + contentsLength), plain);
+        EXPECT_EQ(guard_of(fileContents), Bytes(16, 0xA5));
+    }
+}
+
+// The certificates-only PKCS #7 message in setLength + 49 bytes, for sets
+// on both sides of every length-field size.
+TEST(BoundsSweep, Pkcs7ChainWithinItsRoom) {
+    for (const size_t length :
+         {2u, 100u, 127u, 128u, 200u, 255u, 256u, 4100u, 65000u, 65535u, 65536u, 70000u}) {
+        SCOPED_TRACE(length);
+        Bytes set(length, 0x30);
+        set[0] = 0x31;
+        Bytes out(length + 49 + 16, 0xA5);
+        uint32_t outLength = 0;
+        ASSERT_EQ(Crypt_Gen_Ie_Cert_Chain(set.data(), size32(set), out.data(), &outLength), 0u)
+            << error_stack();
+        EXPECT_LE(outLength, length + 49);
+        EXPECT_EQ(Bytes(out.end() - 16, out.end()), Bytes(16, 0xA5));
     }
 }
 
