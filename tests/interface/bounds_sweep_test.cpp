@@ -190,7 +190,19 @@ Width cert_row(const char* name, size_t width, std::function<Bytes(size_t)> inpu
             entry};
 }
 
+// A BMPString value whose text, read through the character table, is n
+// bytes long: double-byte characters, and one single-byte one for odd n.
+Bytes bmp_name(size_t n) {
+    Bytes units;
+    for (size_t i = 0; i < n / 2; ++i) units = cat({units, hex("4e2d")});
+    if (n % 2) units = cat({units, hex("0041")});
+    return seq({tlv(0x31, seq({oid("550403"), tlv(0x1E, units)}))});
+}
+
 TEST(BoundsSweep, CertificateOutputs) {
+    // BMPString values are read only while a character table is set.
+    const std::vector<u8> table(131072, 0x30);
+    Crypt_GetBMPTable(table.data());
     sweep({
         cert_row(
             "serial", 128,
@@ -224,6 +236,15 @@ TEST(BoundsSweep, CertificateOutputs) {
             [](size_t n) {
                 CertPieces p;
                 p.subject = name_cn(std::string(n, 'S'));
+                return certificate(p);
+            },
+            [](const DecodedCert& d) { return text_length(d.subject[kCommonName].str().c_str()); },
+            kLeftOut),
+        cert_row(
+            "subject text of double-byte characters", 255,
+            [](size_t n) {
+                CertPieces p;
+                p.subject = bmp_name(n);
                 return certificate(p);
             },
             [](const DecodedCert& d) { return text_length(d.subject[kCommonName].str().c_str()); },
@@ -319,6 +340,7 @@ TEST(BoundsSweep, CertificateOutputs) {
             [](const DecodedCert& d) { return size_t{d.privateExtensions.valueLength[0]}; },
             entry(557, 3, "private value length error")),
     });
+    Crypt_GetBMPTable(nullptr);
 }
 
 // ---- Revocation lists -------------------------------------------------------------
