@@ -81,7 +81,8 @@ struct CertPieces {
 };
 
 // A certificate with a made-up signature: decoding never checks it.
-inline Bytes certificate(const CertPieces& p) {
+// The body a certificate of these pieces carries.
+inline Bytes certificate_body(const CertPieces& p) {
     const Bytes validity =
         seq({tlv(0x17, text_bytes("250101000000Z")), tlv(0x17, text_bytes("350101000000Z"))});
     Bytes body = cat({tlv(0xA0, hex("020102")), p.serial, algorithm(kSha1WithRsaOid, p.parameters),
@@ -91,7 +92,11 @@ inline Bytes certificate(const CertPieces& p) {
         for (const Bytes& ext : p.extensions) list = cat({list, ext});
         body = cat({body, tlv(0xA3, tlv(0x30, list))});
     }
-    return signed_envelope(tlv(0x30, body), algorithm(kSha1WithRsaOid, kNull), p.signature);
+    return tlv(0x30, body);
+}
+
+inline Bytes certificate(const CertPieces& p) {
+    return signed_envelope(certificate_body(p), algorithm(kSha1WithRsaOid, kNull), p.signature);
 }
 
 inline Bytes with_extension(const Bytes& ext) {

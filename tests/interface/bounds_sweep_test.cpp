@@ -6,9 +6,13 @@
 // must stay as they were either way.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -621,6 +625,71 @@ TEST(DecodedWidths, CertificateItemOutputs) {
          },
          refused},
     });
+}
+
+// ---- Verification ------------------------------------------------------------------
+
+// A 1024-bit OpenSSL key whose public exponent is `exponentOctets` long, so
+// that its public key DER grows with it.
+std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_with_exponent(size_t exponentOctets) {
+    Bytes exponent(exponentOctets, 0x00);
+    exponent[0] = 0x41;
+    exponent.back() = 0x01;  // odd
+    BIGNUM* e = BN_bin2bn(exponent.data(), static_cast<int>(exponent.size()), nullptr);
+    EVP_PKEY* key = nullptr;
+    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
+    if (context && EVP_PKEY_keygen_init(context) == 1 &&
+        EVP_PKEY_CTX_set_rsa_keygen_bits(context, 1024) == 1 &&
+        EVP_PKEY_CTX_set1_rsa_keygen_pubexp(context, e) == 1) {
+        EVP_PKEY_keygen(context, &key);
+    }
+    EVP_PKEY_CTX_free(context);
+    BN_free(e);
+    return {key, &EVP_PKEY_free};
+}
+
+Bytes public_der(EVP_PKEY* key) {
+    unsigned char* der = nullptr;
+    const int length = i2d_PublicKey(key, &der);
+    Bytes out(der, der + (length > 0 ? length : 0));
+    OPENSSL_free(der);
+    return out;
+}
+
+Bytes sha1_rsa_signature(EVP_PKEY* key, const Bytes& data) {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    size_t length = 0;
+    Bytes signature;
+    if (EVP_DigestSignInit(context, nullptr, EVP_sha1(), nullptr, key) == 1 &&
+        EVP_DigestSign(context, nullptr, &length, data.data(), data.size()) == 1) {
+        signature.resize(length);
+        EVP_DigestSign(context, signature.data(), &length, data.data(), data.size());
+    }
+    EVP_MD_CTX_free(context);
+    return signature;
+}
+
+// The root certificate's public key DER is taken up to 200 bytes, enough for
+// any RSA key of up to 1024 bits with a short exponent; a longer one is not
+// used and the certificate does not verify. Exponents of 63 and 64 octets make
+// key DERs of 200 and 201 bytes; the leaf is signed by that key.
+TEST(DecodedWidths, RootKeyOfCertificateVerification) {
+    sweep({{"root public key DER", 200,
+            [](size_t n) {
+                const auto key = key_with_exponent(n - 137);
+                const Bytes keyDer = public_der(key.get());
+                EXPECT_EQ(keyDer.size(), n);
+                CertPieces root;
+                root.key = keyDer;
+                CertPieces leaf;
+                const Bytes body = certificate_body(leaf);
+                leaf.signature = sha1_rsa_signature(key.get(), body);
+                const Bytes rootDer = certificate(root), leafDer = certificate(leaf);
+                const uint32_t result = Crypt_Ver_Cert_ByRootCert(leafDer.data(), size32(leafDer),
+                                                                  rootDer.data(), size32(rootDer));
+                return Outcome{result, result == 0 ? n : 0, true, true};
+            },
+            kNoEntry}});
 }
 
 }  // namespace
