@@ -31,6 +31,12 @@ KeyName classify_key_name(const char* name) {
 bool read_key_file(const char* path, std::span<u8> buffer, u32* length) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return false;
+    // Unbuffered: the key goes straight into the caller's buffer, which is
+    // wiped, instead of through a stream buffer that is freed as it was.
+    if (std::setvbuf(file, nullptr, _IONBF, 0) != 0) {
+        std::fclose(file);
+        return false;
+    }
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "kit.h"
 #include "process.h"
 
@@ -104,6 +106,47 @@ TEST_P(LibraryTest, SignaturesAndEnvelopesCrossBetweenWindowsAndLinux) {
               0);
     ASSERT_EQ(Check({"open", Win("win.key"), Win("for-win.env"), Win("opened-on-win.txt")}), 0);
     EXPECT_EQ(ReadFile(Host("opened-on-win.txt")), ReadFile(data));
+}
+
+TEST_P(LibraryTest, CertificatesCrossBetweenWindowsAndLinux) {
+    // Windows issues a self-signed CA certificate; openssl accepts it as
+    // its own trust anchor and reads the names it was given.
+    ASSERT_EQ(Check({"genkey", Win("ca.key"), Win("ca.pub")}), 0);
+    ASSERT_EQ(Check({"cert", Win("ca.key"), Win("ca.pub"), Win("ca.cer")}), 0);
+    const std::string caPem = Host("ca.pem").string();
+    ASSERT_EQ(Linux({WINE_SUITE_OPENSSL, "x509", "-inform", "DER", "-in", Host("ca.cer").string(),
+                     "-out", caPem}),
+              0);
+    EXPECT_EQ(Linux({WINE_SUITE_OPENSSL, "verify", "-CAfile", caPem, caPem}), 0)
+        << "openssl rejects the certificate issued under Windows";
+    ASSERT_EQ(Linux({WINE_SUITE_OPENSSL, "x509", "-noout", "-subject", "-issuer", "-in", caPem,
+                     "-out", Host("names.txt").string()}),
+              0);
+    EXPECT_EQ(ReadFile(Host("names.txt")),
+              "subject=C = CN, O = Quorvane, OU = Kit check, CN = Windows CA\n"
+              "issuer=C = CN, O = Quorvane, OU = Kit check, CN = Windows CA\n");
+
+    // Linux issues a leaf under the Windows CA's key file; Windows checks
+    // it against the CA certificate and refuses it once an octet changes.
+    // Key file names have at most 127 characters, fewer than this folder's
+    // path: the key is copied to a short one.
+    std::string keyFolder = (fs::temp_directory_path() / "pkinova-XXXXXX").string();
+    ASSERT_NE(mkdtemp(keyFolder.data()), nullptr);
+    const std::string caKey = keyFolder + "/ca.key";
+    fs::copy_file(Host("ca.key"), caKey);
+    ASSERT_EQ(
+        Linux({WINE_SUITE_CLI, "genkey", Host("leaf.key").string(), Host("leaf.pub").string()}), 0);
+    ASSERT_EQ(Linux({WINE_SUITE_CLI, "cert", "--der", "--alg", "sha1", "--subject",
+                     "/C=CN/O=Quorvane/CN=Linux leaf", "--issuer-cert", Host("ca.cer").string(),
+                     Host("leaf.pub").string(), caKey, Host("leaf.cer").string()}),
+              0)
+        << ReadFile(Host("linux.log"));
+    EXPECT_EQ(Check({"checkcert", Win("leaf.cer"), Win("ca.cer")}), 0);
+    std::string tampered = ReadFile(Host("leaf.cer"));
+    tampered[tampered.size() / 2] ^= 1;
+    WriteFile(Host("tampered.cer"), tampered);
+    EXPECT_NE(Check({"checkcert", Win("tampered.cer"), Win("ca.cer")}), 0);
+    fs::remove_all(keyFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, LibraryTest,

@@ -10,6 +10,8 @@
 //   dllcheck verify PUBDER IN SIG      exit 0 when the signature is valid
 //   dllcheck seal PUBDER IN OUT        envelope for the holder of the key
 //   dllcheck open KEYFILE IN OUT       envelope opened with a key file
+//   dllcheck cert KEYFILE PUBDER OUT   self-signed CA certificate, SHA-1, DER
+//   dllcheck checkcert CERT ROOT       exit 0 when ROOT's key signed CERT
 //
 // Exit status 0 on success; 1 on failure, with the reason and the library's
 // error stack on standard error.
@@ -177,6 +179,42 @@ void Open(char** args) {
     Write(args[2], data.data(), length);
 }
 
+// A self-signed certificate for the key pair, valid from 2026 to 2036, with
+// the extensions a certification authority carries.
+void IssueCertificate(char** args) {
+    const Bytes key = Read(args[1]);
+    const uint8_t serial[] = {0x01, 0x51, 0x80};
+    const uint8_t nullParameters[] = {0x05, 0x00};
+    const char* name[16] = {"CN", "Quorvane", "Kit check", "", "Windows CA", "", "", "",
+                            "",   "",         "",          "", "",           "", "", ""};
+    const char* none[16] = {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""};
+    const uint32_t keyUsage = 0x20 | 0x40;  // keyCertSign and cRLSign
+    uint8_t certificate[PKINOVA_CERT_SIZE];
+    uint32_t length = 0;
+    auto encode = Bind<decltype(&Crypt_Encode_Cert)>(1010, "Crypt_Encode_Cert");
+    if (encode(2, serial, sizeof serial, 3, nullParameters, sizeof nullParameters, name[0], name[1],
+               name[2], name[3], name[4], name[5], name[6], name[7], name[8], name[9], name[10],
+               name[11], name[12], name[13], name[14], name[15], "20260101000000", "20360101000000",
+               name[0], name[1], name[2], name[3], name[4], name[5], name[6], name[7], name[8],
+               name[9], name[10], name[11], name[12], name[13], name[14], name[15], key.data(),
+               static_cast<uint32_t>(key.size()), nullptr, nullptr, nullptr, nullptr, 0x012, 0x012,
+               none[0], none[1], none[2], none[3], none[4], none[5], none[6], none[7], none[8],
+               none[9], none[10], none[11], none[12], none[13], none[14], none[15], nullptr, 0,
+               nullptr, 0, "", nullptr, 0, "", nullptr, 0, "", nullptr, 0, "", "", "", 1, -1,
+               keyUsage, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, args[0], "", certificate,
+               &length) != 0)
+        Failed("Crypt_Encode_Cert");
+    Write(args[2], certificate, length);
+}
+
+void CheckCertificate(char** args) {
+    const Bytes certificate = Read(args[0]), root = Read(args[1]);
+    if (Bind<decltype(&Crypt_Ver_Cert_ByRootCert)>(1042, "Crypt_Ver_Cert_ByRootCert")(
+            certificate.data(), static_cast<uint32_t>(certificate.size()), root.data(),
+            static_cast<uint32_t>(root.size())) != 0)
+        Failed("Crypt_Ver_Cert_ByRootCert");
+}
+
 struct Command {
     const char* name;
     int operands;
@@ -184,8 +222,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"where", 1, Where},   {"kat", 1, KnownAnswers}, {"genkey", 2, GenerateKey}, {"sign", 3, Sign},
-    {"verify", 3, Verify}, {"seal", 3, Seal},        {"open", 3, Open},
+    {"where", 1, Where}, {"kat", 1, KnownAnswers},      {"genkey", 2, GenerateKey},
+    {"sign", 3, Sign},   {"verify", 3, Verify},         {"seal", 3, Seal},
+    {"open", 3, Open},   {"cert", 3, IssueCertificate}, {"checkcert", 2, CheckCertificate},
 };
 
 }  // namespace
@@ -206,6 +245,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::fprintf(stderr, "usage: dllcheck where|kat|genkey|sign|verify|seal|open ...\n");
+    std::fprintf(stderr,
+                 "usage: dllcheck where|kat|genkey|sign|verify|seal|open|cert|checkcert ...\n");
     return 2;
 }
