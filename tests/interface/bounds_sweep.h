@@ -116,9 +116,9 @@ inline Bytes policy_extension(const Bytes& policyOid, const std::string& cps) {
 
 // ---- The sweep --------------------------------------------------------------------
 
-// What one decoding did: its result, the length of the value under test as
-// handed out, and whether the guards and the outputs a refusal must leave
-// alone are as they were.
+// What one call did: its result, the length of the value under test as
+// handed out (or written), and whether the guards and the outputs a refusal
+// must leave alone are as they were.
 struct Outcome {
     int64_t result;
     size_t decoded;
@@ -140,7 +140,8 @@ struct Width {
 };
 
 inline const std::string kLeftOut = "(left out)";
-// The key decoders report by their result alone and push no entry.
+// For calls that report by their result alone and push no entry of their
+// own: the stack stays empty.
 inline const std::string kNoEntry = "";
 
 inline void sweep(const std::vector<Width>& rows) {
