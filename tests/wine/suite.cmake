@@ -13,9 +13,27 @@ set(WINE_SUITE_WINDOWS_DIR "" CACHE PATH
 # runs 32-bit programs, which needs Debian's wine32 and a kernel that runs
 # 32-bit code; otherwise the 64-bit build of the same programs
 # (<build>/windows64).
+# A kernel without 32-bit support may still start 32-bit programs through a
+# user-mode emulator registered with binfmt_misc (qemu-i386): Wine then runs,
+# but far too slowly for the suite, which takes the 64-bit build unless
+# WINE_SUITE_EMULATED_32BIT asks for the emulated run.
+option(WINE_SUITE_EMULATED_32BIT "Run the 32-bit kit under Wine even through an emulator" OFF)
 find_program(WINE_SUITE_WINE32 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 set(wine_suite_runs_32bit OFF)
-if(WINE_SUITE_WINE32 AND KIT_WINDOWS_DIR)
+set(wine32_emulated OFF)
+file(GLOB binfmt_entries /proc/sys/fs/binfmt_misc/*)
+foreach(entry IN LISTS binfmt_entries)
+  if(NOT IS_DIRECTORY "${entry}" AND NOT entry MATCHES "/(register|status)$")
+    file(STRINGS "${entry}" binfmt_lines REGEX "^(enabled|magic 7f454c46010101......................0300)")
+    list(LENGTH binfmt_lines binfmt_matches)
+    if(binfmt_matches EQUAL 2)
+      set(wine32_emulated ON)
+    endif()
+  endif()
+endforeach()
+if(wine32_emulated AND NOT WINE_SUITE_EMULATED_32BIT)
+  message(STATUS "32-bit programs run here only through an emulator: the Wine suite skips them")
+elseif(WINE_SUITE_WINE32 AND KIT_WINDOWS_DIR)
   execute_process(COMMAND ${WINE_SUITE_WINE32} --version
     RESULT_VARIABLE wine32_result OUTPUT_QUIET ERROR_QUIET)
   if(wine32_result EQUAL 0)
