@@ -568,7 +568,8 @@ TEST(DecodedWidths, CertificateItemsOfTheLongestValues) {
 // A serial whose decimal text has exactly n digits: ten to the power n - 1.
 Bytes serial_of_digits(size_t n) {
     BIGNUM* value = nullptr;
-    const std::string text = "1" + std::string(n - 1, '0');
+    std::string text(n, '0');
+    text[0] = '1';
     BN_dec2bn(&value, text.c_str());
     Bytes octets(static_cast<size_t>(BN_num_bytes(value)) + 1,
                  0x00);  // a leading 00 keeps it positive
