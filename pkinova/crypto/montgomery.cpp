@@ -1,6 +1,7 @@
 #include "crypto/montgomery.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -366,13 +367,17 @@ template <u32 N>
 }
 #endif
 
+// The widest lookup the fixed-window powers may use (tests narrow it).
+std::atomic<LookupPath> lookupLimit{LookupPath::Avx512};
+
 void select_row(u32 n, u64* out, const u64 (*table)[kMontMaxLimbs], u32 entries, u32 index) {
 #if defined(PKINOVA_MONT_AVX2)
-    if (cpu_has_avx512f()) {
+    const LookupPath limit = lookupLimit.load(std::memory_order_relaxed);
+    if (limit >= LookupPath::Avx512 && cpu_has_avx512f()) {
         if (n == 8) return select_row_avx512<8>(out, table, entries, index);
         if (n == 16) return select_row_avx512<16>(out, table, entries, index);
     }
-    if (cpu_has_avx2()) {
+    if (limit >= LookupPath::Avx2 && cpu_has_avx2()) {
         if (n == 8) return select_row_avx2<8>(out, table, entries, index);
         if (n == 16) return select_row_avx2<16>(out, table, entries, index);
     }
@@ -390,6 +395,20 @@ void select_row(u32 n, u64* out, const u64 (*table)[kMontMaxLimbs], u32 entries,
 }  // namespace
 
 static_assert(kMulxScratchLimbs <= 3 * kMontMaxLimbs, "the MULX kernels work in ctx.scratch");
+
+LookupPath mont_lookup_path() {
+    const LookupPath limit = lookupLimit.load(std::memory_order_relaxed);
+#if defined(PKINOVA_MONT_AVX2)
+    if (limit >= LookupPath::Avx512 && cpu_has_avx512f()) return LookupPath::Avx512;
+    if (limit >= LookupPath::Avx2 && cpu_has_avx2()) return LookupPath::Avx2;
+#endif
+    (void)limit;
+    return LookupPath::Scalar;
+}
+
+void mont_limit_lookup_path(LookupPath widest) {
+    lookupLimit.store(widest, std::memory_order_relaxed);
+}
 
 MontModulus::~MontModulus() { secure_wipe(this, sizeof *this); }
 
