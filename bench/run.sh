@@ -24,10 +24,12 @@ cmake -S . -B "$portable" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPKINOVA_B
 cmake --build "$portable" -j"$jobs" --target bench_rsa_operations >/dev/null
 # The portable figures mean nothing if the build still carries the MULX
 # kernels' instructions.
-if command -v objdump >/dev/null &&
-    objdump -d "$portable"/bench/bench_rsa_operations | grep -Eq '\s(mulx|adcx|adox)'; then
-    echo "the portable build contains MULX/ADX instructions" >&2
-    exit 1
+if command -v objdump >/dev/null; then
+    wide=$(objdump -d "$portable"/bench/bench_rsa_operations | grep -Ec '\s(mulx|adcx|adox)' || true)
+    if [ "$wide" != 0 ]; then
+        echo "the portable build contains $wide MULX/ADX instructions" >&2
+        exit 1
+    fi
 fi
 
 out=$(mktemp -d)
