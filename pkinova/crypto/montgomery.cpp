@@ -1,6 +1,7 @@
 #include "crypto/montgomery.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -8,6 +9,10 @@
 
 #if defined(__x86_64__) && !defined(PKINOVA_PORTABLE_LIMBS)
 #include <x86intrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(PKINOVA_PORTABLE_LIMBS)
+#include <immintrin.h>
+#define PKINOVA_MONT_AVX2 1
 #endif
 
 #include "crypto/bignum_limb.h"
@@ -187,6 +192,18 @@ void sqr_kernel(Size size, u64* r, const u64* a, const u64* m, u64 m0inv, u64* s
     subtract_if_not_below(size, r, t, acc.c0, m, q);
 }
 
+// r = a + b mod m for a, b < m; scratch holds 2N limbs (the sum and its
+// difference with m).
+template <class Size>
+void add_kernel(Size size, u64* r, const u64* a, const u64* b, const u64* m, u64* scratch) {
+    const u32 n = size;
+    u64* sum = scratch;
+    u64 carry = 0;
+#pragma GCC unroll 16
+    for (u32 i = 0; i < n; ++i) sum[i] = limb::add(a[i], b[i], carry);
+    subtract_if_not_below(size, r, sum, carry, m, scratch + n);
+}
+
 using MulKernel = void (*)(u64*, const u64*, const u64*, const u64*, u64, u64*);
 using SqrKernel = void (*)(u64*, const u64*, const u64*, u64, u64*);
 
@@ -244,8 +261,10 @@ void r_mod_m(MontModulus& ctx, u64* r, u32 bitLength) {
 
 // Working values of one exponentiation, wiped when it ends.
 struct alignas(64) ExpWork {
-    static constexpr u32 kMaxWindow = 6;
-    u64 table[1u << kMaxWindow][kMontMaxLimbs];
+    // Rows for the widest window: the fixed four-bit window needs 16, the
+    // sliding six-bit window the 32 odd powers.
+    static constexpr u32 kRows = 32;
+    u64 table[kRows][kMontMaxLimbs];
     u64 acc[kMontMaxLimbs];
     u64 factor[kMontMaxLimbs];
     ExpWork() = default;
@@ -265,20 +284,104 @@ u32 exponent_bits(const BigNum& e, u32 from, u32 w) {
 }
 
 // out = table[index] for a table of `entries` rows of n limbs, reading every
-// row under a mask so that the memory touched does not depend on index.
+// row under a mask so that the memory touched does not depend on index. out
+// is not a row of the table.
 template <class Size>
-void select_row(Size size, u64* out, const u64 (*table)[kMontMaxLimbs], u32 entries, u32 index) {
+void select_row(Size size, u64* __restrict out, const u64 (*table)[kMontMaxLimbs], u32 entries,
+                u32 index) {
     const u32 n = size;
-    u64 row[kMontMaxLimbs] = {};
+#pragma GCC unroll 16
+    for (u32 l = 0; l < n; ++l) out[l] = 0;
     for (u32 i = 0; i < entries; ++i) {
         const u64 take = mask_equal(i, index);
 #pragma GCC unroll 16
-        for (u32 l = 0; l < n; ++l) row[l] |= table[i][l] & take;
+        for (u32 l = 0; l < n; ++l) out[l] |= table[i][l] & take;
     }
-    std::memcpy(out, row, n * sizeof(u64));
 }
 
+#if defined(PKINOVA_MONT_AVX2)
+// The processor's features are read by a constructor of the runtime; asking
+// for them explicitly makes the answer right even when the first call comes
+// from another static constructor.
+bool cpu_has_avx2() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+
+// The same scan in 256-bit registers, four limbs at a time: the mask of each
+// row comes from a vector comparison of the row number with the index, and
+// the selected row never passes through memory other than out.
+template <u32 N>
+[[gnu::target("avx2")]] void select_row_avx2(u64* out, const u64 (*table)[kMontMaxLimbs],
+                                             u32 entries, u32 index) {
+    static_assert(N % 4 == 0 && N <= kMontMaxLimbs);
+    __m256i row[N / 4];
+#pragma GCC unroll 4
+    for (u32 l = 0; l < N / 4; ++l) row[l] = _mm256_setzero_si256();
+    const __m256i wanted = _mm256_set1_epi64x(index);
+    const __m256i one = _mm256_set1_epi64x(1);
+    __m256i number = _mm256_setzero_si256();
+    for (u32 i = 0; i < entries; ++i) {
+        const __m256i take = _mm256_cmpeq_epi64(number, wanted);
+#pragma GCC unroll 4
+        for (u32 l = 0; l < N / 4; ++l) {
+            const __m256i limbs =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table[i] + 4 * l));
+            row[l] = _mm256_or_si256(row[l], _mm256_and_si256(limbs, take));
+        }
+        number = _mm256_add_epi64(number, one);
+    }
+#pragma GCC unroll 4
+    for (u32 l = 0; l < N / 4; ++l) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * l), row[l]);
+    }
+}
+
+bool cpu_has_avx512f() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
+    return has;
+}
+
+// With 512-bit registers a row of 8 limbs is one register, taken or kept by
+// a masked move (a register operation: every row is loaded either way).
+template <u32 N>
+[[gnu::target("avx512f")]] void select_row_avx512(u64* out, const u64 (*table)[kMontMaxLimbs],
+                                                  u32 entries, u32 index) {
+    static_assert(N % 8 == 0 && N <= kMontMaxLimbs);
+    __m512i row[N / 8];
+#pragma GCC unroll 2
+    for (u32 l = 0; l < N / 8; ++l) row[l] = _mm512_setzero_si512();
+    const __m512i wanted = _mm512_set1_epi64(index);
+    const __m512i one = _mm512_set1_epi64(1);
+    __m512i number = _mm512_setzero_si512();
+    for (u32 i = 0; i < entries; ++i) {
+        const __mmask8 take = _mm512_cmpeq_epi64_mask(number, wanted);
+#pragma GCC unroll 2
+        for (u32 l = 0; l < N / 8; ++l) {
+            row[l] = _mm512_mask_mov_epi64(row[l], take, _mm512_loadu_si512(table[i] + 8 * l));
+        }
+        number = _mm512_add_epi64(number, one);
+    }
+#pragma GCC unroll 2
+    for (u32 l = 0; l < N / 8; ++l) _mm512_storeu_si512(out + 8 * l, row[l]);
+}
+#endif
+
+// The widest lookup the fixed-window powers may use (tests narrow it).
+std::atomic<LookupPath> lookupLimit{LookupPath::Avx512};
+
 void select_row(u32 n, u64* out, const u64 (*table)[kMontMaxLimbs], u32 entries, u32 index) {
+#if defined(PKINOVA_MONT_AVX2)
+    const LookupPath limit = lookupLimit.load(std::memory_order_relaxed);
+    if (limit >= LookupPath::Avx512 && cpu_has_avx512f()) {
+        if (n == 8) return select_row_avx512<8>(out, table, entries, index);
+        if (n == 16) return select_row_avx512<16>(out, table, entries, index);
+    }
+    if (limit >= LookupPath::Avx2 && cpu_has_avx2()) {
+        if (n == 8) return select_row_avx2<8>(out, table, entries, index);
+        if (n == 16) return select_row_avx2<16>(out, table, entries, index);
+    }
+#endif
     switch (n) {
         case 8:
             return select_row(Fixed<8>{}, out, table, entries, index);
@@ -292,6 +395,20 @@ void select_row(u32 n, u64* out, const u64 (*table)[kMontMaxLimbs], u32 entries,
 }  // namespace
 
 static_assert(kMulxScratchLimbs <= 3 * kMontMaxLimbs, "the MULX kernels work in ctx.scratch");
+
+LookupPath mont_lookup_path() {
+    const LookupPath limit = lookupLimit.load(std::memory_order_relaxed);
+#if defined(PKINOVA_MONT_AVX2)
+    if (limit >= LookupPath::Avx512 && cpu_has_avx512f()) return LookupPath::Avx512;
+    if (limit >= LookupPath::Avx2 && cpu_has_avx2()) return LookupPath::Avx2;
+#endif
+    (void)limit;
+    return LookupPath::Scalar;
+}
+
+void mont_limit_lookup_path(LookupPath widest) {
+    lookupLimit.store(widest, std::memory_order_relaxed);
+}
 
 MontModulus::~MontModulus() { secure_wipe(this, sizeof *this); }
 
@@ -311,16 +428,20 @@ bool mont_setup(MontModulus& ctx, const BigNum& m, ModulusKind kind) {
         std::memcpy(ctx.rr, r2.limbs(), n * sizeof(u64));
         return true;
     }
-    // R^2 is the Montgomery form of R = 2^(64N): raise the Montgomery form
-    // of 2 to the public power 64N, doubling where a multiplication by 2 is
-    // due.
+    // R^2 is the Montgomery form of R = 2^(64N) = (2^4)^(16N): raise the
+    // Montgomery form of 2^4 (four doublings of the form of 1) to the public
+    // power 16N, where a multiplication by 2^4 is four more doublings.
+    // Starting from 2^4 saves two squarings for four cheaper doublings.
+    constexpr u32 kStartBits = 4;
     u64* y = ctx.rr;
     r_mod_m(ctx, y, m.bit_length());
-    mont_add(ctx, y, y, y);
-    const u32 power = 64 * n;
+    for (u32 i = 0; i < kStartBits; ++i) mont_add(ctx, y, y, y);
+    const u32 power = 64 * n / kStartBits;
     for (u32 bit = static_cast<u32>(std::bit_width(power)) - 1; bit-- > 0;) {
         mont_sqr(ctx, y, y);
-        if ((power >> bit) & 1) mont_add(ctx, y, y, y);
+        if ((power >> bit) & 1) {
+            for (u32 i = 0; i < kStartBits; ++i) mont_add(ctx, y, y, y);
+        }
     }
     return true;
 }
@@ -346,11 +467,14 @@ void mont_sqr(MontModulus& ctx, u64* r, const u64* a) {
 }
 
 void mont_add(MontModulus& ctx, u64* r, const u64* a, const u64* b) {
-    u64* sum = ctx.scratch;
-    u64* difference = ctx.scratch + ctx.limbs;
-    u64 carry = 0;
-    for (u32 i = 0; i < ctx.limbs; ++i) sum[i] = limb::add(a[i], b[i], carry);
-    subtract_if_not_below(ctx.limbs, r, sum, carry, ctx.m, difference);
+    switch (ctx.limbs) {
+        case 8:
+            return add_kernel(Fixed<8>{}, r, a, b, ctx.m, ctx.scratch);
+        case 16:
+            return add_kernel(Fixed<16>{}, r, a, b, ctx.m, ctx.scratch);
+        default:
+            return add_kernel(ctx.limbs, r, a, b, ctx.m, ctx.scratch);
+    }
 }
 
 void mont_sub(MontModulus& ctx, u64* r, const u64* a, const u64* b) {
@@ -369,7 +493,8 @@ void mont_sub(MontModulus& ctx, u64* r, const u64* a, const u64* b) {
 
 // Horner's rule over N-limb chunks c_i of x = sum c_i R^i: with X the
 // Montgomery form of the chunks above, X R + c_i R is the form including c_i,
-// and both terms are one Montgomery product with R^2 away.
+// and both terms are one Montgomery product with R^2 away. The top chunk is
+// a single product.
 void mont_to(MontModulus& ctx, u64* r, const BigNum& x) {
     const u32 n = ctx.limbs;
     const u32 chunks = (x.size() + n - 1) / n;
@@ -377,6 +502,10 @@ void mont_to(MontModulus& ctx, u64* r, const BigNum& x) {
     std::memset(r, 0, n * sizeof(u64));
     for (u32 c = chunks; c-- > 0;) {
         for (u32 i = 0; i < n; ++i) chunk[i] = x.limb(c * n + i);
+        if (c + 1 == chunks) {
+            mont_mul(ctx, r, chunk, ctx.rr);
+            continue;
+        }
         mont_mul(ctx, chunk, chunk, ctx.rr);
         mont_mul(ctx, r, r, ctx.rr);
         mont_add(ctx, r, r, chunk);

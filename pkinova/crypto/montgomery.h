@@ -62,6 +62,19 @@ void mont_exp_secret_pair(MontModulus& ctx1, u64* r1, const u64* base1, const Bi
                           u32 exponentBits);
 void mont_exp_public(MontModulus& ctx, u64* r, const u64* base, const BigNum& e);
 
+// The table lookups of the secret-exponent powers read every row in plain
+// 64-bit operations, or in AVX2 or AVX-512 registers on x86-64 processors
+// that have them (for 8- and 16-limb moduli).
+enum class LookupPath { Scalar, Avx2, Avx512 };
+
+// The path the lookups take now: the widest the processor has, up to the
+// limit.
+LookupPath mont_lookup_path();
+
+// Caps the lookups at a narrower path, so that tests can run each one the
+// processor has; the widest is the default.
+void mont_limit_lookup_path(LookupPath widest);
+
 // Fermat test to base 2: whether 2^a mod a = 2, for an odd a above 1 of at
 // most 16 limbs (false otherwise). Constant-time in the value of a.
 bool fermat_base2(const BigNum& a);

@@ -181,6 +181,38 @@ TEST_F(BignumVsOpenSsl, SecretExponentMatchesPublic) {
     }
 }
 
+// The fixed-window powers on every table lookup path this processor has
+// (the plain one always), against OpenSSL; the exponent's 4-bit windows take
+// every value from 0 to 15, so each table row is selected.
+TEST_F(BignumVsOpenSsl, SecretPowersOnEveryLookupPath) {
+    struct RestoreWidest {
+        ~RestoreWidest() { mont_limit_lookup_path(LookupPath::Avx512); }
+    } restore;
+    constexpr u8 kEveryNibble[] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    for (LookupPath path : {LookupPath::Scalar, LookupPath::Avx2, LookupPath::Avx512}) {
+        mont_limit_lookup_path(path);
+        if (mont_lookup_path() != path) continue;  // not on this processor
+        for (u32 bits : {512u, 1024u}) {
+            const auto m = random_value(bits, true);
+            const auto base = random_value(bits - 1);
+            std::vector<u8> e(bits / 8);
+            for (std::size_t i = 0; i < e.size(); ++i) e[i] = kEveryNibble[i % 8];
+            MontModulus mont;
+            ASSERT_TRUE(mont_setup(mont, ours(m), ModulusKind::Secret));
+            u64 x[kMontMaxLimbs];
+            mont_to(mont, x, ours(base));
+            mont_exp_secret(mont, x, x, ours(e), 64 * mont.limbs);
+            BigNum r;
+            mont_from(mont, r, x);
+            Bn expected(BN_new());
+            BN_mod_exp(expected.get(), theirs(base).get(), theirs(e).get(), theirs(m).get(),
+                       ctx.get());
+            EXPECT_EQ(bytes_of(r), bytes_of(expected.get()))
+                << "path " << static_cast<int>(path) << ", " << bits << " bits";
+        }
+    }
+}
+
 // The Montgomery products themselves (the unrolled, looped and MULX
 // kernels, whichever this processor runs) against OpenSSL's, which uses the
 // same R = 2^(64N), on random operands and on the largest ones.
