@@ -61,6 +61,22 @@ std::vector<u8> bytes_of(const BIGNUM* n) {
 class BignumVsOpenSsl : public ::testing::Test {
 protected:
     std::unique_ptr<BN_CTX, CtxFree> ctx{BN_CTX_new()};
+
+    // base^e mod m by the fixed-window exponentiation for secret exponents,
+    // as big-endian octets, and the same power computed by OpenSSL.
+    std::pair<std::vector<u8>, std::vector<u8>> secret_power(MontModulus& mont,
+                                                             const std::vector<u8>& base,
+                                                             const std::vector<u8>& e,
+                                                             const std::vector<u8>& m) {
+        u64 x[kMontMaxLimbs];
+        mont_to(mont, x, ours(base));
+        mont_exp_secret(mont, x, x, ours(e), 64 * mont.limbs);
+        BigNum r;
+        mont_from(mont, r, x);
+        Bn expected(BN_new());
+        BN_mod_exp(expected.get(), theirs(base).get(), theirs(e).get(), theirs(m).get(), ctx.get());
+        return {bytes_of(r), bytes_of(expected.get())};
+    }
 };
 
 // Operand sizes in bits: small, limb-boundary and the engine's own sizes.
@@ -170,14 +186,8 @@ TEST_F(BignumVsOpenSsl, SecretExponentMatchesPublic) {
         MontModulus divided;
         ASSERT_TRUE(mont_setup(divided, ours(m), ModulusKind::Public));
         EXPECT_TRUE(std::equal(secret.rr, secret.rr + secret.limbs, divided.rr));
-        u64 x[kMontMaxLimbs];
-        mont_to(secret, x, ours(base));
-        mont_exp_secret(secret, x, x, ours(e), 64 * secret.limbs);
-        BigNum r;
-        mont_from(secret, r, x);
-        Bn expected(BN_new());
-        BN_mod_exp(expected.get(), theirs(base).get(), theirs(e).get(), theirs(m).get(), ctx.get());
-        EXPECT_EQ(bytes_of(r), bytes_of(expected.get())) << mBits;
+        const auto [got, want] = secret_power(secret, base, e, m);
+        EXPECT_EQ(got, want) << mBits;
     }
 }
 
@@ -199,16 +209,8 @@ TEST_F(BignumVsOpenSsl, SecretPowersOnEveryLookupPath) {
             for (std::size_t i = 0; i < e.size(); ++i) e[i] = kEveryNibble[i % 8];
             MontModulus mont;
             ASSERT_TRUE(mont_setup(mont, ours(m), ModulusKind::Secret));
-            u64 x[kMontMaxLimbs];
-            mont_to(mont, x, ours(base));
-            mont_exp_secret(mont, x, x, ours(e), 64 * mont.limbs);
-            BigNum r;
-            mont_from(mont, r, x);
-            Bn expected(BN_new());
-            BN_mod_exp(expected.get(), theirs(base).get(), theirs(e).get(), theirs(m).get(),
-                       ctx.get());
-            EXPECT_EQ(bytes_of(r), bytes_of(expected.get()))
-                << "path " << static_cast<int>(path) << ", " << bits << " bits";
+            const auto [got, want] = secret_power(mont, base, e, m);
+            EXPECT_EQ(got, want) << "path " << static_cast<int>(path) << ", " << bits << " bits";
         }
     }
 }
