@@ -93,20 +93,6 @@ bool is_der(X509* certificate, const uint8_t* data, size_t size) {
     return same;
 }
 
-// True when an extension value decodes with OpenSSL and is DER.
-bool value_is_der(X509_EXTENSION* extension, void* decoded) {
-    const X509V3_EXT_METHOD* method = X509V3_EXT_get(extension);
-    if (method == nullptr || method->it == nullptr) return false;
-    unsigned char* out = nullptr;
-    const int length =
-        ASN1_item_i2d(static_cast<ASN1_VALUE*>(decoded), &out, ASN1_ITEM_ptr(method->it));
-    const ASN1_OCTET_STRING* value = X509_EXTENSION_get_data(extension);
-    const bool same = length == ASN1_STRING_length(value) &&
-                      std::memcmp(out, ASN1_STRING_get0_data(value), length) == 0;
-    OPENSSL_free(out);
-    return same;
-}
-
 struct Expected {
     uint32_t extensions = 0, critical = 0;
     bool setExtensions = false;
@@ -194,7 +180,7 @@ bool read_extensions(const X509* certificate, Expected& expected) {
         if (!seen.insert(nid).second) return false;
         void* decoded = X509V3_EXT_d2i(extension);
         if (decoded == nullptr) return false;
-        bool usable = value_is_der(extension, decoded);
+        bool usable = diff::value_is_der(extension, decoded);
         switch (nid) {
             case NID_key_usage: {
                 auto* bits = static_cast<ASN1_BIT_STRING*>(decoded);
@@ -211,11 +197,14 @@ bool read_extensions(const X509* certificate, Expected& expected) {
             case NID_basic_constraints: {
                 auto* constraints = static_cast<BASIC_CONSTRAINTS*>(decoded);
                 expected.cA = constraints->ca ? 1 : 0;
+                // The library reads the path length only after a cA BOOLEAN,
+                // which DER leaves out when it is FALSE, and keeps the first
+                // octet of the INTEGER's magnitude.
                 if (constraints->pathlen != nullptr) {
-                    int64_t value = 0;
-                    usable = usable && ASN1_INTEGER_get_int64(&value, constraints->pathlen) &&
-                             value >= 0 && value <= INT32_MAX;
-                    expected.pathLength = value;
+                    diff::Bytes length;
+                    usable =
+                        usable && constraints->ca && diff::magnitude(constraints->pathlen, length);
+                    expected.pathLength = length.empty() ? 0 : length[0];
                 }
                 break;
             }
@@ -244,20 +233,19 @@ bool read_extensions(const X509* certificate, Expected& expected) {
                     const diff::Bytes policyOid = diff::object_octets(policy->policyid);
                     usable = policyOid.size() <= 32;
                     std::string cps;
-                    // One CPS text is what a policy row holds.
+                    // The library reads every qualifier as an IA5String and
+                    // returns the first one's text.
                     const int qualifiers = sk_POLICYQUALINFO_num(policy->qualifiers);
-                    if (qualifiers > 1) usable = false;
-                    if (qualifiers == 1) {
+                    for (int q = 0; usable && q < qualifiers; ++q) {
                         const POLICYQUALINFO* qualifier =
-                            sk_POLICYQUALINFO_value(policy->qualifiers, 0);
+                            sk_POLICYQUALINFO_value(policy->qualifiers, q);
                         if (OBJ_obj2nid(qualifier->pqualid) != NID_id_qt_cps) {
                             usable = false;
-                        } else {
+                        } else if (q == 0) {
                             const ASN1_IA5STRING* uri = qualifier->d.cpsuri;
                             cps.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(uri)),
                                        ASN1_STRING_length(uri));
-                            usable =
-                                usable && cps.size() < 256 && cps.find('\0') == std::string::npos;
+                            usable = cps.size() < 256 && cps.find('\0') == std::string::npos;
                         }
                     }
                     expected.policies.push_back(policyOid);
@@ -267,10 +255,7 @@ bool read_extensions(const X509* certificate, Expected& expected) {
             }
             case NID_authority_key_identifier: {
                 auto* aki = static_cast<AUTHORITY_KEYID*>(decoded);
-                if (aki->keyid != nullptr && ASN1_STRING_length(aki->keyid) > 32) usable = false;
-                if (aki->serial != nullptr && (!diff::magnitude(aki->serial, expected.akiSerial) ||
-                                               expected.akiSerial.size() > 128))
-                    usable = false;
+                if (!diff::authority_key_usable(aki, expected.akiSerial)) usable = false;
                 if (aki->issuer != nullptr) {
                     const int names = sk_GENERAL_NAME_num(aki->issuer);
                     if (names > 8) usable = false;
@@ -286,6 +271,16 @@ bool read_extensions(const X509* certificate, Expected& expected) {
                             usable = diff::name_fields(name->d.directoryName, ignored);
                         }
                     }
+                }
+                break;
+            }
+            case NID_ext_key_usage: {
+                // Only the eight purposes the registry lists are read.
+                auto* purposes = static_cast<EXTENDED_KEY_USAGE*>(decoded);
+                for (int k = 0; k < sk_ASN1_OBJECT_num(purposes); ++k) {
+                    const uint32_t number = diff::registry_number(
+                        diff::object_octets(sk_ASN1_OBJECT_value(purposes, k)));
+                    if (number < 98 || number > 105) usable = false;
                 }
                 break;
             }
@@ -331,7 +326,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const long version = X509_get_version(x);
     if (version < 0 || version > 2) return 0;
     diff::Bytes serial;
-    if (!diff::magnitude(X509_get0_serialNumber(x), serial) || serial.size() > 128) return 0;
+    if (!diff::magnitude(X509_get0_serialNumber(x), serial) || serial.empty() ||
+        serial.size() > 128)
+        return 0;
     const X509_ALGOR* bodyAlgorithm = X509_get0_tbs_sigalg(x);
     const ASN1_BIT_STRING* signature = nullptr;
     const X509_ALGOR* outerAlgorithm = nullptr;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/oid_registry.h"
+#include "pkinova.h"
 
 namespace diff {
 
@@ -47,6 +48,7 @@ inline bool strict() {
 struct Counts {
     const char* target = "";
     unsigned long inputs = 0, library = 0, openssl = 0, compared = 0, libraryOnly = 0;
+    std::map<std::string, unsigned long> classes;  // of the library-only inputs
 };
 
 inline Counts& counts() {
@@ -58,6 +60,9 @@ inline Counts& counts() {
                          "%s: %lu inputs, library reads %lu, openssl reads %lu, compared %lu, "
                          "library only %lu\n",
                          c.target, c.inputs, c.library, c.openssl, c.compared, c.libraryOnly);
+            for (const auto& [reason, number] : c.classes)
+                std::fprintf(stderr, "%s: library only %lu: %s\n", c.target, number,
+                             reason.c_str());
         });
         return made;
     }();
@@ -76,37 +81,38 @@ inline void count(const char* target, bool library, bool openssl) {
 // A field the two readings disagree on: always fatal.
 [[noreturn]] inline void disagree(const char* target, const std::string& what) {
     std::fprintf(stderr, "%s: disagreement: %s\n", target, what.c_str());
+    // The library's own account of its last call.
+    char stack[PKINOVA_ERR_BUFFER_SIZE] = "";
+    Crypt_Get_Err(stack);
+    std::fprintf(stderr, "library error stack:\n%s\n", stack);
     std::fflush(stderr);
     __builtin_trap();
 }
 
 // The reason class of OpenSSL's refusal: its innermost error reason and the
-// field it names, or the caller's class when OpenSSL left no error.
+// innermost field it names, or the caller's class when OpenSSL left no error.
 inline std::string openssl_refusal(const char* fallback) {
-    std::string reason;
+    std::string reason, field;
     const char* data = nullptr;
     int flags = 0;
-    unsigned long code = 0;
-    while (unsigned long next = ERR_get_error_all(nullptr, nullptr, nullptr, &data, &flags)) {
-        // The first error recorded is the innermost: keep it.
-        if (code == 0) {
-            code = next;
-            const char* text = ERR_reason_error_string(next);
-            reason = text ? text : "reason " + std::to_string(ERR_GET_REASON(next));
-            if (data != nullptr && (flags & ERR_TXT_STRING) != 0) {
-                std::string field = data;
-                if (field.rfind("Field=", 0) == 0) reason += std::string(" (") + field + ")";
-            }
+    while (unsigned long code = ERR_get_error_all(nullptr, nullptr, nullptr, &data, &flags)) {
+        // The first error recorded is the innermost.
+        if (reason.empty()) {
+            const char* text = ERR_reason_error_string(code);
+            reason = text ? text : "reason " + std::to_string(ERR_GET_REASON(code));
         }
+        if (field.empty() && data != nullptr && (flags & ERR_TXT_STRING) != 0 &&
+            std::strncmp(data, "Field=", 6) == 0)
+            field = data;
     }
-    return code ? reason : fallback;
+    if (reason.empty()) return fallback;
+    return field.empty() ? reason : reason + " (" + field + ")";
 }
 
 // Counts one input the library accepts and OpenSSL refuses. Each class is
 // printed the first time and at every power of two after that.
 inline void library_only(const char* target, const std::string& reason) {
-    static std::map<std::string, unsigned long> classes;
-    const unsigned long count = ++classes[reason];
+    const unsigned long count = ++counts().classes[reason];
     ++counts().libraryOnly;
     if ((count & (count - 1)) == 0) {
         std::fprintf(stderr, "%s: library accepts, openssl refuses: %s (%lu)\n", target,
@@ -120,6 +126,20 @@ inline void free_extension_value(X509_EXTENSION* extension, void* value) {
     const X509V3_EXT_METHOD* method = X509V3_EXT_get(extension);
     if (method != nullptr && method->it != nullptr)
         ASN1_item_free(static_cast<ASN1_VALUE*>(value), ASN1_ITEM_ptr(method->it));
+}
+
+// True when an extension value decodes with OpenSSL and is DER.
+inline bool value_is_der(X509_EXTENSION* extension, void* decoded) {
+    const X509V3_EXT_METHOD* method = X509V3_EXT_get(extension);
+    if (method == nullptr || method->it == nullptr) return false;
+    unsigned char* out = nullptr;
+    const int length =
+        ASN1_item_i2d(static_cast<ASN1_VALUE*>(decoded), &out, ASN1_ITEM_ptr(method->it));
+    const ASN1_OCTET_STRING* value = X509_EXTENSION_get_data(extension);
+    const bool same = length == ASN1_STRING_length(value) &&
+                      std::memcmp(out, ASN1_STRING_get0_data(value), length) == 0;
+    OPENSSL_free(out);
+    return same;
 }
 
 inline Bytes object_octets(const ASN1_OBJECT* object) {
@@ -189,6 +209,17 @@ inline bool magnitude(const ASN1_INTEGER* integer, Bytes& bytes) {
     return true;
 }
 
+// An authority key identifier as the library reads it: a key identifier of
+// at most 32 octets, and the issuer names and the serial number together or
+// not at all, the serial a positive number of at most 128 octets.
+inline bool authority_key_usable(const AUTHORITY_KEYID* aki, Bytes& serial) {
+    if (aki->keyid == nullptr && aki->issuer == nullptr && aki->serial == nullptr) return false;
+    if (aki->keyid != nullptr && ASN1_STRING_length(aki->keyid) > 32) return false;
+    if ((aki->issuer == nullptr) != (aki->serial == nullptr)) return false;
+    return aki->serial == nullptr ||
+           (magnitude(aki->serial, serial) && !serial.empty() && serial.size() <= 128);
+}
+
 inline Bytes strip_zeros(const uint8_t* data, uint32_t length) {
     while (length > 0 && *data == 0) {
         ++data;
@@ -245,6 +276,30 @@ using NameFields = std::array<std::string, 16>;
 // other registered attributes leave no trace. False for a name outside the
 // library's features: a multi-valued RDN, an attribute the registry does not
 // know, a value in another string type.
+// True when a name's encoding is DER. OpenSSL keeps the encoding it read
+// and writes it back unchanged, so the name is built afresh from its entries
+// and that encoding compared.
+inline bool name_is_der(const X509_NAME* name) {
+    X509_NAME* fresh = X509_NAME_new();
+    for (int i = 0; fresh != nullptr && i < X509_NAME_entry_count(name); ++i) {
+        if (!X509_NAME_add_entry(fresh, X509_NAME_get_entry(name, i), -1, 0)) {
+            X509_NAME_free(fresh);
+            fresh = nullptr;
+        }
+    }
+    if (fresh == nullptr) return false;
+    unsigned char* out = nullptr;
+    const int length = i2d_X509_NAME(fresh, &out);
+    const unsigned char* der = nullptr;
+    size_t derLength = 0;
+    const bool same = length > 0 && X509_NAME_get0_der(name, &der, &derLength) &&
+                      derLength == static_cast<size_t>(length) &&
+                      std::memcmp(der, out, derLength) == 0;
+    OPENSSL_free(out);
+    X509_NAME_free(fresh);
+    return same;
+}
+
 inline bool name_fields(const X509_NAME* name, NameFields& fields) {
     fields = {};
     int lastSet = -1;
@@ -264,7 +319,7 @@ inline bool name_fields(const X509_NAME* name, NameFields& fields) {
         const char* bytes = reinterpret_cast<const char*>(ASN1_STRING_get0_data(value));
         fields[field] = std::string(bytes, strnlen(bytes, ASN1_STRING_length(value)));
     }
-    return true;
+    return name_is_der(name);
 }
 
 inline void compare_name(const char* target, const char* what, const NameFields& expected,

@@ -119,7 +119,12 @@ bool reason_flags(const ASN1_OCTET_STRING* value, uint32_t& flags) {
     const unsigned char* end = cursor + ASN1_STRING_length(value);
     ASN1_BIT_STRING* bits = d2i_ASN1_BIT_STRING(nullptr, &cursor, end - cursor);
     if (bits == nullptr) return false;
-    const bool usable = cursor == end && ASN1_STRING_length(bits) <= 2;
+    unsigned char* der = nullptr;
+    const int derLength = i2d_ASN1_BIT_STRING(bits, &der);
+    const bool usable = cursor == end && ASN1_STRING_length(bits) <= 2 &&
+                        derLength == ASN1_STRING_length(value) &&
+                        std::memcmp(der, ASN1_STRING_get0_data(value), derLength) == 0;
+    OPENSSL_free(der);
     flags = 0;
     for (int n = 0; n < 7; ++n)
         if (ASN1_BIT_STRING_get_bit(bits, n)) flags |= 1u << n;
@@ -135,13 +140,18 @@ bool generalized_text(const ASN1_OCTET_STRING* value, std::string& text) {
     if (time == nullptr) return false;
     text.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(time)),
                 ASN1_STRING_length(time));
+    unsigned char* der = nullptr;
+    const int derLength = i2d_ASN1_GENERALIZEDTIME(time, &der);
+    const bool same = derLength == ASN1_STRING_length(value) &&
+                      std::memcmp(der, ASN1_STRING_get0_data(value), derLength) == 0;
+    OPENSSL_free(der);
     ASN1_GENERALIZEDTIME_free(time);
-    return cursor == end && text.size() < 64 && text.find('\0') == std::string::npos;
+    return same && cursor == end && text.size() < 64 && text.find('\0') == std::string::npos;
 }
 
 bool read_entry(const X509_REVOKED* revoked, Entry& entry) {
     if (!diff::magnitude(X509_REVOKED_get0_serialNumber(revoked), entry.serial) ||
-        entry.serial.size() > 128 ||
+        entry.serial.empty() || entry.serial.size() > 128 ||
         !diff::caller_time(X509_REVOKED_get0_revocationDate(revoked), entry.date))
         return false;
     const STACK_OF(X509_EXTENSION)* list = X509_REVOKED_get0_extensions(revoked);
@@ -183,16 +193,14 @@ bool read_list_extensions(const X509_CRL* crl, ListExtensions& expected) {
         if (X509_EXTENSION_get_critical(extension)) expected.critical |= bit;
         void* decoded = X509V3_EXT_d2i(extension);
         if (decoded == nullptr) return false;
-        bool usable = true;
+        bool usable = diff::value_is_der(extension, decoded);
         if (bit == PKINOVA_CRL_NUMBER) {
-            usable = diff::magnitude(static_cast<ASN1_INTEGER*>(decoded), expected.number) &&
+            usable = usable &&
+                     diff::magnitude(static_cast<ASN1_INTEGER*>(decoded), expected.number) &&
                      !expected.number.empty() && expected.number.size() <= 128;
         } else {
             auto* aki = static_cast<AUTHORITY_KEYID*>(decoded);
-            if (aki->keyid != nullptr && ASN1_STRING_length(aki->keyid) > 32) usable = false;
-            if (aki->serial != nullptr && (!diff::magnitude(aki->serial, expected.akiSerial) ||
-                                           expected.akiSerial.size() > 128))
-                usable = false;
+            if (!diff::authority_key_usable(aki, expected.akiSerial)) usable = false;
             const int names = aki->issuer ? sk_GENERAL_NAME_num(aki->issuer) : 0;
             if (names > 8) usable = false;
             for (int n = 0; usable && n < names; ++n) {
