@@ -1,0 +1,434 @@
+// Certificates read by OpenSSL (d2i_X509) and by Crypt_Decode_Cert. Where
+// OpenSSL reads a DER certificate within the library's features, the library
+// must read it too, with the same version, serial number, algorithm,
+// parameters, names, times, public key, signature and the extensions it
+// returns.
+#include <openssl/x509v3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+
+#include "diff_common.h"
+#include "exact_room.h"
+#include "pkinova.h"
+
+namespace {
+
+constexpr const char* kTarget = "diff_cert";
+
+// Everything Crypt_Decode_Cert writes, each output its own block of exactly
+// the documented width.
+struct Decoded {
+    ExactRoom room;
+    uint32_t version = 0, serialLength = 0, algorithm = 0, parametersLength = 0;
+    uint32_t publicKeyLength = 0, issuerUniqueIdLength = 0, subjectUniqueIdLength = 0;
+    uint32_t signatureLength = 0, extensions = 0, critical = 0, akiSerialLength = 0;
+    uint32_t policyOidLength[4] = {}, cA = 0, keyUsage = 0, netscapeCertType = 0;
+    uint32_t setCertType = 0, hashedRootKeyLength = 0;
+    int32_t pathLength = 0;
+    uint8_t *serial, *parameters, *publicKey, *signature, *akiSerial;
+    char *issuer[16], *subject[16], *aki[16], *notBefore, *notAfter, *pkupNotBefore, *pkupNotAfter;
+    uint8_t* policyOid[4];
+    char* policyCps[4];
+    USER_PRIVATE_EXTENSIONS* privateExtensions;
+
+    uint32_t run(const uint8_t* data, uint32_t length) {
+        serial = room.bytes(128);
+        parameters = room.bytes(1024);
+        publicKey = room.bytes(1024);
+        signature = room.bytes(PKINOVA_CERT_SIGNATURE_SIZE);
+        akiSerial = room.bytes(128);
+        for (auto& text : issuer) text = room.text(256);
+        for (auto& text : subject) text = room.text(256);
+        for (auto& text : aki) text = room.text(256);
+        notBefore = room.text(64);
+        notAfter = room.text(64);
+        pkupNotBefore = room.text(64);
+        pkupNotAfter = room.text(64);
+        for (int i = 0; i < 4; ++i) {
+            policyOid[i] = room.bytes(32);
+            policyCps[i] = room.text(256);
+        }
+        privateExtensions =
+            reinterpret_cast<USER_PRIVATE_EXTENSIONS*>(room.bytes(sizeof(USER_PRIVATE_EXTENSIONS)));
+        return Crypt_Decode_Cert(
+            data, length, &version, serial, &serialLength, &algorithm, parameters,
+            &parametersLength, issuer[0], issuer[1], issuer[2], issuer[3], issuer[4], issuer[5],
+            issuer[6], issuer[7], issuer[8], issuer[9], issuer[10], issuer[11], issuer[12],
+            issuer[13], issuer[14], issuer[15], notBefore, notAfter, subject[0], subject[1],
+            subject[2], subject[3], subject[4], subject[5], subject[6], subject[7], subject[8],
+            subject[9], subject[10], subject[11], subject[12], subject[13], subject[14],
+            subject[15], publicKey, &publicKeyLength, room.bytes(128), &issuerUniqueIdLength,
+            room.bytes(128), &subjectUniqueIdLength, signature, &signatureLength, &extensions,
+            &critical, aki[0], aki[1], aki[2], aki[3], aki[4], aki[5], aki[6], aki[7], aki[8],
+            aki[9], aki[10], aki[11], aki[12], aki[13], aki[14], aki[15], akiSerial,
+            &akiSerialLength, policyOid[0], &policyOidLength[0], policyCps[0], policyOid[1],
+            &policyOidLength[1], policyCps[1], policyOid[2], &policyOidLength[2], policyCps[2],
+            policyOid[3], &policyOidLength[3], policyCps[3], pkupNotBefore, pkupNotAfter, &cA,
+            &pathLength, &keyUsage, &netscapeCertType, &setCertType, room.bytes(64),
+            &hashedRootKeyLength, nullptr, room.text(1), privateExtensions);
+    }
+};
+
+// Extension bits of the library's extension sets.
+constexpr uint32_t kAki = 0x001, kKeyUsage = 0x002, kPkup = 0x004, kPolicies = 0x008;
+constexpr uint32_t kBasicConstraints = 0x010, kNetscapeCertType = 0x040;
+
+struct Freer {
+    void operator()(X509* x) const { X509_free(x); }
+};
+
+// True when OpenSSL's DER encoding of what it read is the input itself.
+bool is_der(X509* certificate, const uint8_t* data, size_t size) {
+    unsigned char* tbs = nullptr;
+    if (i2d_re_X509_tbs(certificate, &tbs) <= 0) return false;
+    OPENSSL_free(tbs);
+    unsigned char* out = nullptr;
+    const int length = i2d_X509(certificate, &out);
+    const bool same =
+        length > 0 && static_cast<size_t>(length) == size && std::memcmp(out, data, size) == 0;
+    OPENSSL_free(out);
+    return same;
+}
+
+struct Expected {
+    uint32_t extensions = 0, critical = 0;
+    bool setExtensions = false;
+    uint32_t keyUsage = 0, netscapeCertType = 0, cA = 0;
+    int64_t pathLength = -1;
+    std::string pkupNotBefore, pkupNotAfter;
+    std::vector<diff::Bytes> policies;
+    std::vector<std::string> cps;
+    diff::Bytes akiSerial;
+    bool akiName = false;
+    diff::NameFields akiFields;
+    struct Private {
+        diff::Bytes oid, value;
+        bool critical;
+    };
+    std::vector<Private> privates;
+};
+
+uint32_t named_bits(const ASN1_BIT_STRING* bits, int count) {
+    uint32_t mask = 0;
+    for (int i = 0; i < count; ++i)
+        if (ASN1_BIT_STRING_get_bit(bits, i)) mask |= 1u << i;
+    return mask;
+}
+
+// Reads the extensions as the library returns them; false when one is
+// outside its features.
+bool read_extensions(const X509* certificate, Expected& expected) {
+    const STACK_OF(X509_EXTENSION)* list = X509_get0_extensions(certificate);
+    std::set<int> seen;
+    for (int i = 0; i < sk_X509_EXTENSION_num(list); ++i) {
+        X509_EXTENSION* extension = sk_X509_EXTENSION_value(list, i);
+        const ASN1_OBJECT* object = X509_EXTENSION_get_object(extension);
+        const diff::Bytes oid = diff::object_octets(object);
+        const bool critical = X509_EXTENSION_get_critical(extension) != 0;
+        const uint32_t number = diff::registry_number(oid);
+        if (number == 0) {
+            const ASN1_OCTET_STRING* value = X509_EXTENSION_get_data(extension);
+            if (oid.size() > PKINOVA_PRIVATE_OID_SIZE ||
+                ASN1_STRING_length(value) > PKINOVA_PRIVATE_VALUE_SIZE ||
+                expected.privates.size() == PKINOVA_PRIVATE_EXTENSIONS)
+                return false;
+            const uint8_t* bytes = ASN1_STRING_get0_data(value);
+            expected.privates.push_back(
+                {oid, diff::Bytes(bytes, bytes + ASN1_STRING_length(value)), critical});
+            continue;
+        }
+        const int nid = OBJ_obj2nid(object);
+        const std::string text = diff::dotted(object);
+        // The SET extensions are read by the library and have no reader in
+        // OpenSSL: the library may refuse a certificate that carries one,
+        // and their bits are not compared.
+        if (text == "2.23.42.7.0" || text == "2.23.42.7.1") {
+            expected.setExtensions = true;
+            continue;
+        }
+        uint32_t bit = 0;
+        switch (nid) {
+            case NID_authority_key_identifier:
+                bit = kAki;
+                break;
+            case NID_key_usage:
+                bit = kKeyUsage;
+                break;
+            case NID_private_key_usage_period:
+                bit = kPkup;
+                break;
+            case NID_certificate_policies:
+                bit = kPolicies;
+                break;
+            case NID_basic_constraints:
+                bit = kBasicConstraints;
+                break;
+            case NID_netscape_cert_type:
+                bit = kNetscapeCertType;
+                break;
+            case NID_subject_key_identifier:
+            case NID_ext_key_usage:
+                break;  // read by the library, not returned
+            default:
+                continue;  // registered, not read by the library
+        }
+        // The library reads only the first of each kind, OpenSSL none of a
+        // repeated kind: left out.
+        if (!seen.insert(nid).second) return false;
+        void* decoded = X509V3_EXT_d2i(extension);
+        if (decoded == nullptr) return false;
+        bool usable = diff::value_is_der(extension, decoded);
+        switch (nid) {
+            case NID_key_usage: {
+                auto* bits = static_cast<ASN1_BIT_STRING*>(decoded);
+                usable = usable && ASN1_STRING_length(bits) <= 2;
+                expected.keyUsage = named_bits(bits, 9);
+                break;
+            }
+            case NID_netscape_cert_type: {
+                auto* bits = static_cast<ASN1_BIT_STRING*>(decoded);
+                usable = usable && ASN1_STRING_length(bits) <= 1;
+                expected.netscapeCertType = named_bits(bits, 8);
+                break;
+            }
+            case NID_basic_constraints: {
+                auto* constraints = static_cast<BASIC_CONSTRAINTS*>(decoded);
+                expected.cA = constraints->ca ? 1 : 0;
+                // The library reads the path length only after a cA BOOLEAN,
+                // which DER leaves out when it is FALSE, and keeps the first
+                // octet of the INTEGER's magnitude.
+                if (constraints->pathlen != nullptr) {
+                    diff::Bytes length;
+                    usable =
+                        usable && constraints->ca && diff::magnitude(constraints->pathlen, length);
+                    expected.pathLength = length.empty() ? 0 : length[0];
+                }
+                break;
+            }
+            case NID_private_key_usage_period: {
+                auto* period = static_cast<PKEY_USAGE_PERIOD*>(decoded);
+                auto text = [](const ASN1_GENERALIZEDTIME* time) {
+                    return time ? std::string(
+                                      reinterpret_cast<const char*>(ASN1_STRING_get0_data(time)),
+                                      ASN1_STRING_length(time))
+                                : std::string();
+                };
+                expected.pkupNotBefore = text(period->notBefore);
+                expected.pkupNotAfter = text(period->notAfter);
+                usable = usable && expected.pkupNotBefore.size() < 32 &&
+                         expected.pkupNotAfter.size() < 32 &&
+                         expected.pkupNotBefore.find('\0') == std::string::npos &&
+                         expected.pkupNotAfter.find('\0') == std::string::npos;
+                break;
+            }
+            case NID_certificate_policies: {
+                auto* policies = static_cast<CERTIFICATEPOLICIES*>(decoded);
+                const int count = sk_POLICYINFO_num(policies);
+                usable = usable && count <= 16;
+                for (int p = 0; usable && p < count; ++p) {
+                    const POLICYINFO* policy = sk_POLICYINFO_value(policies, p);
+                    const diff::Bytes policyOid = diff::object_octets(policy->policyid);
+                    usable = policyOid.size() <= 32;
+                    std::string cps;
+                    // The library reads every qualifier as an IA5String and
+                    // returns the first one's text.
+                    const int qualifiers = sk_POLICYQUALINFO_num(policy->qualifiers);
+                    for (int q = 0; usable && q < qualifiers; ++q) {
+                        const POLICYQUALINFO* qualifier =
+                            sk_POLICYQUALINFO_value(policy->qualifiers, q);
+                        if (OBJ_obj2nid(qualifier->pqualid) != NID_id_qt_cps) {
+                            usable = false;
+                        } else if (q == 0) {
+                            const ASN1_IA5STRING* uri = qualifier->d.cpsuri;
+                            cps.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(uri)),
+                                       ASN1_STRING_length(uri));
+                            usable = cps.size() < 256 && cps.find('\0') == std::string::npos;
+                        }
+                    }
+                    expected.policies.push_back(policyOid);
+                    expected.cps.push_back(cps);
+                }
+                break;
+            }
+            case NID_authority_key_identifier: {
+                auto* aki = static_cast<AUTHORITY_KEYID*>(decoded);
+                if (!diff::authority_key_usable(aki, expected.akiSerial)) usable = false;
+                if (aki->issuer != nullptr) {
+                    const int names = sk_GENERAL_NAME_num(aki->issuer);
+                    if (names > 8) usable = false;
+                    for (int n = 0; usable && n < names; ++n) {
+                        const GENERAL_NAME* name = sk_GENERAL_NAME_value(aki->issuer, n);
+                        if (name->type != GEN_DIRNAME) {
+                            usable = false;
+                        } else if (!expected.akiName) {
+                            expected.akiName = true;
+                            usable = diff::name_fields(name->d.directoryName, expected.akiFields);
+                        } else {
+                            diff::NameFields ignored;
+                            usable = diff::name_fields(name->d.directoryName, ignored);
+                        }
+                    }
+                }
+                break;
+            }
+            case NID_ext_key_usage: {
+                // Only the eight purposes the registry lists are read.
+                auto* purposes = static_cast<EXTENDED_KEY_USAGE*>(decoded);
+                for (int k = 0; k < sk_ASN1_OBJECT_num(purposes); ++k) {
+                    const uint32_t number = diff::registry_number(
+                        diff::object_octets(sk_ASN1_OBJECT_value(purposes, k)));
+                    if (number < 98 || number > 105) usable = false;
+                }
+                break;
+            }
+            case NID_subject_key_identifier:
+                usable =
+                    usable && ASN1_STRING_length(static_cast<ASN1_OCTET_STRING*>(decoded)) <= 32;
+                break;
+            default:
+                break;
+        }
+        diff::free_extension_value(extension, decoded);
+        if (!usable) return false;
+        expected.extensions |= bit;
+        if (critical) expected.critical |= bit;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1 << 16) return 0;
+    Decoded decoded;
+    const bool libraryAccepts = decoded.run(data, static_cast<uint32_t>(size)) == 0;
+
+    ERR_clear_error();
+    const unsigned char* cursor = data;
+    std::unique_ptr<X509, Freer> certificate(d2i_X509(nullptr, &cursor, static_cast<long>(size)));
+    const bool opensslReads = certificate && cursor == data + size;
+    diff::count(kTarget, libraryAccepts, opensslReads);
+    if (!opensslReads) {
+        if (libraryAccepts)
+            diff::library_only(kTarget, certificate ? "bytes after the certificate"
+                                                    : diff::openssl_refusal("no error"));
+        ERR_clear_error();
+        return 0;
+    }
+    ERR_clear_error();
+    X509* x = certificate.get();
+
+    // Within the library's features?
+    if (!is_der(x, data, size)) return 0;
+    const long version = X509_get_version(x);
+    if (version < 0 || version > 2) return 0;
+    diff::Bytes serial;
+    if (!diff::magnitude(X509_get0_serialNumber(x), serial) || serial.empty() ||
+        serial.size() > 128)
+        return 0;
+    const X509_ALGOR* bodyAlgorithm = X509_get0_tbs_sigalg(x);
+    const ASN1_BIT_STRING* signature = nullptr;
+    const X509_ALGOR* outerAlgorithm = nullptr;
+    X509_get0_signature(&signature, &outerAlgorithm, x);
+    diff::Bytes parameters, outerParameters, keyParameters;
+    const uint32_t code = diff::algorithm_code(bodyAlgorithm->algorithm);
+    if (code == 0 || !diff::parameters_der(bodyAlgorithm, parameters)) return 0;
+    if (diff::algorithm_code(outerAlgorithm->algorithm) == 0 ||
+        !diff::parameters_der(outerAlgorithm, outerParameters))
+        return 0;
+    if (ASN1_STRING_length(signature) > PKINOVA_CERT_SIGNATURE_SIZE) return 0;
+    diff::NameFields issuer, subject;
+    if (!diff::name_fields(X509_get_issuer_name(x), issuer) ||
+        !diff::name_fields(X509_get_subject_name(x), subject))
+        return 0;
+    std::string notBefore, notAfter;
+    if (!diff::caller_time(X509_get0_notBefore(x), notBefore) ||
+        !diff::caller_time(X509_get0_notAfter(x), notAfter))
+        return 0;
+    X509_PUBKEY* publicKeyInfo = X509_get_X509_PUBKEY(x);
+    ASN1_OBJECT* keyObject = nullptr;
+    const unsigned char* keyBytes = nullptr;
+    int keyLength = 0;
+    X509_ALGOR* keyAlgorithm = nullptr;
+    X509_PUBKEY_get0_param(&keyObject, &keyBytes, &keyLength, &keyAlgorithm, publicKeyInfo);
+    if (OBJ_obj2nid(keyObject) != NID_rsaEncryption || keyLength > 1024 ||
+        !diff::parameters_der(keyAlgorithm, keyParameters))
+        return 0;
+    Expected expected;
+    if (!read_extensions(x, expected)) return 0;
+
+    if (!libraryAccepts) {
+        if (expected.setExtensions) return 0;
+        diff::disagree(kTarget, "openssl reads it, the library refuses");
+    }
+    ++diff::counts().compared;
+    diff::compare_number(kTarget, "version", version, decoded.version);
+    diff::compare_bytes(kTarget, "serial", serial,
+                        diff::strip_zeros(decoded.serial, decoded.serialLength).data(),
+                        diff::strip_zeros(decoded.serial, decoded.serialLength).size());
+    diff::compare_number(kTarget, "algorithm", code, decoded.algorithm);
+    diff::compare_bytes(kTarget, "parameters", parameters, decoded.parameters,
+                        decoded.parametersLength);
+    diff::compare_name(kTarget, "issuer", issuer, decoded.issuer);
+    diff::compare_name(kTarget, "subject", subject, decoded.subject);
+    if (notBefore != decoded.notBefore || notAfter != decoded.notAfter)
+        diff::disagree(kTarget, "validity: openssl " + notBefore + "-" + notAfter + ", library " +
+                                    decoded.notBefore + "-" + decoded.notAfter);
+    diff::compare_bytes(kTarget, "public key", diff::Bytes(keyBytes, keyBytes + keyLength),
+                        decoded.publicKey, decoded.publicKeyLength);
+    const uint8_t* signatureBytes = ASN1_STRING_get0_data(signature);
+    diff::compare_bytes(kTarget, "signature",
+                        diff::Bytes(signatureBytes, signatureBytes + ASN1_STRING_length(signature)),
+                        decoded.signature, decoded.signatureLength);
+
+    constexpr uint32_t kSetBits = 0x080 | 0x100;
+    diff::compare_number(kTarget, "extension set", expected.extensions,
+                         decoded.extensions & ~kSetBits);
+    diff::compare_number(kTarget, "critical set", expected.critical, decoded.critical & ~kSetBits);
+    if (expected.extensions & kKeyUsage)
+        diff::compare_number(kTarget, "keyUsage", expected.keyUsage, decoded.keyUsage);
+    if (expected.extensions & kNetscapeCertType)
+        diff::compare_number(kTarget, "netscapeCertType", expected.netscapeCertType,
+                             decoded.netscapeCertType);
+    if (expected.extensions & kBasicConstraints) {
+        diff::compare_number(kTarget, "cA", expected.cA, decoded.cA);
+        diff::compare_number(kTarget, "pathLength", expected.pathLength, decoded.pathLength);
+    }
+    if (expected.extensions & kPkup) {
+        if (expected.pkupNotBefore != decoded.pkupNotBefore ||
+            expected.pkupNotAfter != decoded.pkupNotAfter)
+            diff::disagree(kTarget, "privateKeyUsagePeriod");
+    }
+    if (expected.extensions & kPolicies) {
+        for (size_t p = 0; p < 4; ++p) {
+            const diff::Bytes none;
+            const std::string noText;
+            const bool given = p < expected.policies.size();
+            diff::compare_bytes(kTarget, "policy OID", given ? expected.policies[p] : none,
+                                decoded.policyOid[p], decoded.policyOidLength[p]);
+            if ((given ? expected.cps[p] : noText) != decoded.policyCps[p])
+                diff::disagree(kTarget, "policy CPS " + std::to_string(p));
+        }
+    }
+    if (expected.extensions & kAki) {
+        diff::compare_bytes(kTarget, "authority serial", expected.akiSerial,
+                            diff::strip_zeros(decoded.akiSerial, decoded.akiSerialLength).data(),
+                            diff::strip_zeros(decoded.akiSerial, decoded.akiSerialLength).size());
+        if (expected.akiName)
+            diff::compare_name(kTarget, "authority issuer", expected.akiFields, decoded.aki);
+    }
+    const USER_PRIVATE_EXTENSIONS& privates = *decoded.privateExtensions;
+    diff::compare_number(kTarget, "private extensions", expected.privates.size(), privates.count);
+    for (size_t p = 0; p < expected.privates.size(); ++p) {
+        diff::compare_bytes(kTarget, "private OID", expected.privates[p].oid, privates.oid[p],
+                            privates.oidLength[p]);
+        diff::compare_bytes(kTarget, "private value", expected.privates[p].value, privates.value[p],
+                            privates.valueLength[p]);
+        diff::compare_number(kTarget, "private critical", expected.privates[p].critical,
+                             privates.critical[p]);
+    }
+    return 0;
+}
