@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cert/name_parameters.h"
 #include "core/error_stack.h"
 #include "crl/crl_model.h"
 #include "pkinova.h"
@@ -142,13 +143,6 @@ void write_name(char* const out[kNameFieldCount], const USER_X500_NAME* name) {
 }
 
 }  // namespace
-
-// The sixteen name parameters of the exported calls, in the order of a
-// name's fields, to gather them into one array.
-#define NAME_PARAMETERS                                                                     \
-    countryName, organizationName, organizationalUnitName, stateOrProvinceName, commonName, \
-        localityName, title, surname, givenName, initials, emailAddress, postalAddress,     \
-        postalCode, postOfficeBox, telephoneNumber, telexNumber
 
 // ---- Encoding ------------------------------------------------------------------------
 
@@ -389,5 +383,3 @@ extern "C" PKINOVA_API uint32_t Crypt_Decode_Crl_Final(
     close_context(handle);
     return 0;
 }
-
-#undef NAME_PARAMETERS

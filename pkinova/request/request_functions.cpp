@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cert/name_parameters.h"
 #include "core/error_stack.h"
 #include "pkinova.h"
 #include "request/netscape_request.h"
@@ -57,22 +58,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Encode_Pkcs10(
     const char* postalCode, const char* postOfficeBox, const char* telephoneNumber,
     const char* telexNumber, const uint8_t* publicKey, uint32_t publicKeyLength,
     const char* keyName, const char* secondText, uint8_t* request, uint32_t* requestLength) {
-    const char* const names[kNameFieldCount] = {countryName,
-                                                organizationName,
-                                                organizationalUnitName,
-                                                stateOrProvinceName,
-                                                commonName,
-                                                localityName,
-                                                title,
-                                                surname,
-                                                givenName,
-                                                initials,
-                                                emailAddress,
-                                                postalAddress,
-                                                postalCode,
-                                                postOfficeBox,
-                                                telephoneNumber,
-                                                telexNumber};
+    const char* const names[kNameFieldCount] = {NAME_PARAMETERS};
 
     const auto body = std::make_unique<USER_PKCS10_CERT_REQ_INFO>();
     ini_USER_PKCS10_CERT_REQ_INFO(body.get());
@@ -109,22 +95,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Decode_Pkcs10(
     char* commonName, char* localityName, char* title, char* surname, char* givenName,
     char* initials, char* emailAddress, char* postalAddress, char* postalCode, char* postOfficeBox,
     char* telephoneNumber, char* telexNumber, uint8_t* publicKey, uint32_t* publicKeyLength) {
-    char* const names[kNameFieldCount] = {countryName,
-                                          organizationName,
-                                          organizationalUnitName,
-                                          stateOrProvinceName,
-                                          commonName,
-                                          localityName,
-                                          title,
-                                          surname,
-                                          givenName,
-                                          initials,
-                                          emailAddress,
-                                          postalAddress,
-                                          postalCode,
-                                          postOfficeBox,
-                                          telephoneNumber,
-                                          telexNumber};
+    char* const names[kNameFieldCount] = {NAME_PARAMETERS};
 
     const auto body = std::make_unique<USER_PKCS10_CERT_REQ_INFO>();
     USER_X509_ALG_ID signatureAlgorithm{};
