@@ -31,12 +31,7 @@ bool is_der(X509* certificate, const uint8_t* data, size_t size) {
     unsigned char* tbs = nullptr;
     if (i2d_re_X509_tbs(certificate, &tbs) <= 0) return false;
     OPENSSL_free(tbs);
-    unsigned char* out = nullptr;
-    const int length = i2d_X509(certificate, &out);
-    const bool same =
-        length > 0 && static_cast<size_t>(length) == size && std::memcmp(out, data, size) == 0;
-    OPENSSL_free(out);
-    return same;
+    return diff::encodes_to_input(certificate, i2d_X509, data, size);
 }
 
 struct Expected {

@@ -122,6 +122,18 @@ inline void library_only(const char* target, const std::string& reason) {
 }
 
 // Releases what X509V3_EXT_d2i made of an extension's value.
+// True when OpenSSL's DER encoding of an object it read is the input itself.
+template <typename T>
+bool encodes_to_input(const T* object, int (*encode)(const T*, unsigned char**),
+                      const uint8_t* data, size_t size) {
+    unsigned char* out = nullptr;
+    const int length = encode(object, &out);
+    const bool same =
+        length > 0 && static_cast<size_t>(length) == size && std::memcmp(out, data, size) == 0;
+    OPENSSL_free(out);
+    return same;
+}
+
 inline void free_extension_value(X509_EXTENSION* extension, void* value) {
     const X509V3_EXT_METHOD* method = X509V3_EXT_get(extension);
     if (method != nullptr && method->it != nullptr)

@@ -87,12 +87,7 @@ bool is_der(X509_CRL* crl, const uint8_t* data, size_t size, diff::Bytes& tbs) {
     if (bodyLength <= 0) return false;
     tbs.assign(body, body + bodyLength);
     OPENSSL_free(body);
-    unsigned char* out = nullptr;
-    const int length = i2d_X509_CRL(crl, &out);
-    const bool same =
-        length > 0 && static_cast<size_t>(length) == size && std::memcmp(out, data, size) == 0;
-    OPENSSL_free(out);
-    return same;
+    return diff::encodes_to_input(crl, i2d_X509_CRL, data, size);
 }
 
 // The body's own signature field: the element after the optional version.

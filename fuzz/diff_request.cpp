@@ -22,12 +22,7 @@ bool is_der(X509_REQ* request, const uint8_t* data, size_t size) {
     unsigned char* body = nullptr;
     if (i2d_re_X509_REQ_tbs(request, &body) <= 0) return false;
     OPENSSL_free(body);
-    unsigned char* out = nullptr;
-    const int length = i2d_X509_REQ(request, &out);
-    const bool same =
-        length > 0 && static_cast<size_t>(length) == size && std::memcmp(out, data, size) == 0;
-    OPENSSL_free(out);
-    return same;
+    return diff::encodes_to_input(request, i2d_X509_REQ, data, size);
 }
 
 }  // namespace
