@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,25 +17,24 @@ namespace cli {
 
 // Exit statuses of every command.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;  // a library call or a file failed
+inline constexpr int kExitFailure = 1;  // a library call or a file failed, or input was refused
 inline constexpr int kExitUsage = 2;    // the arguments were wrong
+
+using Bytes = std::vector<std::uint8_t>;
 
 struct Command;
 
 // The arguments of one command after its name: options with their values
-// and positional operands, checked against what the command declares.
+// and positional operands, checked against what the command declares. "--"
+// ends the options; "-" is an operand (standard input or output).
 class Arguments {
 public:
     std::optional<std::string> option(std::string_view name) const;
     bool flag(std::string_view name) const;
     // Every value of an option that may be given more than once, in order.
-    std::vector<std::string> options(std::string_view name) const {
-        std::vector<std::string> values;
-        for (const auto& [key, value] : options_) {
-            if (key == name) values.push_back(value);
-        }
-        return values;
-    }
+    std::vector<std::string> options(std::string_view name) const;
+    // The values of a list option, split at commas, over every time it is given.
+    std::vector<std::string> list(std::string_view name) const;
     const std::vector<std::string>& operands() const { return operands_; }
 
     // Parses args; unknown options, missing option values and a wrong number
@@ -56,66 +56,297 @@ struct Command {
     std::size_t minOperands;
     std::size_t maxOperands;
     int (*run)(const Arguments& args);
+    std::string_view details = {};  // what --help adds: option values, formats, an example
 };
 
 std::span<const Command> frame_commands();
 std::span<const Command> crypto_commands();
+std::span<const Command> key_commands();
 std::span<const Command> cert_commands();
+std::span<const Command> verify_commands();
+std::span<const Command> bundle_commands();
 std::span<const Command> show_commands();
 std::span<const Command> crl_commands();
-
-// `show crl FILE`: prints a revocation list (DER or PEM) like `openssl crl -text`.
-int show_crl(const std::string& path);
-
 std::span<const Command> request_commands();
 
-// Handlers of `pkinova show req FILE` and `pkinova show spkac FILE`: print
-// the subject and key of a PKCS #10 request (PEM or DER), or the challenge
-// and key of a Netscape SPKAC (openssl's "SPKAC=" line, Base64 or DER).
+// The row of a command table with this name (the first row when none has it).
+const Command& command_in(std::span<const Command> table, std::string_view name);
+
+// Prints the command's usage to stderr and yields kExitUsage.
+int usage_error(const Command& command, std::string_view problem);
+void print_usage(const Command& command, std::FILE* to);
+void print_help(const Command& command, std::FILE* to);
+
+// Help texts shared by several commands.
+inline constexpr std::string_view kTimeHelp =
+    "Times are UTC, written YYYYMMDDHHMMSS (a trailing Z is allowed), e.g. 20250101000000.";
+inline constexpr std::string_view kSerialHelp =
+    "Serial numbers are decimal (4660) or hexadecimal with 0x (0x1234): a positive number of at "
+    "most 20 octets, the same rule in every command; `pkinova show cert` prints both forms.";
+
+// ---- Reporting ----------------------------------------------------------------
+// Every failure is one sentence on stderr, "pkinova: ...", and exit 1.
+
+// Prints "pkinova: MESSAGE" and yields kExitFailure.
+int fail(std::string_view message);
+// Prints "pkinova: warning: MESSAGE".
+void warn(std::string_view message);
+// Prints the sentence, then the library's own reasons from its error stack
+// (for `call`), and yields kExitFailure.
+int library_failure(std::string_view sentence, std::string_view call);
+
+// ---- Files ----------------------------------------------------------------------
+
+// The whole of a file, or of standard input for "-"; a missing, unreadable or
+// non-regular file is reported with its name and the system's reason.
+std::optional<Bytes> read_input(const std::string& path);
+
+// An output written to a temporary file beside its target and renamed over it
+// by commit(); dropped without commit (or when a write fails) nothing is left.
+// "-" writes to standard output at commit().
+class Output {
+public:
+    // mode: the permissions of the new file (key files 0600).
+    explicit Output(std::string path, unsigned mode = 0666);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    bool write(std::span<const std::uint8_t> bytes);
+    bool commit();
+
+private:
+    std::string path_, temporary_;
+    int fd_ = -1;
+    bool toStdout_ = false;
+    unsigned mode_;
+    Bytes buffered_;
+};
+
+// Writes bytes to path through an Output; yields kExitOk or kExitFailure.
+int write_output(const std::string& path, std::span<const std::uint8_t> bytes,
+                 unsigned mode = 0666);
+inline int write_output(const std::string& path, const std::string& text) {
+    return write_output(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+// PEM with LF line ends under "-----BEGIN LABEL-----" (the library writes
+// CR LF; text files on this system end lines with LF).
+std::optional<std::string> pem_text(std::span<const std::uint8_t> der, std::string_view label);
+
+// One PEM block of a text: its label and DER.
+struct PemBlock {
+    std::string label;
+    Bytes der;
+};
+// Every "-----BEGIN ...-----" block of text, in order; nothing when a block
+// does not decode.
+std::optional<std::vector<PemBlock>> pem_blocks(std::string_view text);
+
+// A file that holds DER, or one PEM block (or bare Base64) of it; the first
+// octet tells them apart (DER starts with a SEQUENCE tag). `what` names the
+// kind of object in the message when the file holds neither.
+std::optional<Bytes> read_der_or_pem(const std::string& path, std::string_view what = "DER or PEM");
+
+// ---- Values of options ------------------------------------------------------------
+
+using NameTexts = std::array<std::string, 16>;
+
+// "/C=CN/O=Quorvane/CN=Alice": each attribute once, "\/" a slash inside a
+// value, C two letters, at least one attribute.
+std::optional<NameTexts> parse_name(std::string_view text, std::string& problem);
+
+// The serial rule: decimal, or 0x and hexadecimal; positive, at most 20
+// octets. Yields the DER INTEGER content (a 00 octet before a high bit).
+std::optional<Bytes> parse_serial(std::string_view text, std::string& problem);
+// "4660 (0x1234)": a serial (or any INTEGER content) in both forms.
+std::string serial_text(std::span<const std::uint8_t> content);
+
+// A time option: YYYYMMDDHHMMSS[Z] naming a real moment; yields 14 digits.
+std::optional<std::string> parse_time(std::string_view text, std::string& problem);
+
+// A whole number from min to max.
+std::optional<long> parse_count(std::string_view text, long min, long max);
+
+// Digest names of the commands with the library's algorithm codes.
+struct Digest {
+    std::string_view name;
+    std::int32_t code;
+};
+inline constexpr Digest kDigests[] = {{"md2", 1}, {"md5", 2}, {"sha1", 3}};
+inline constexpr std::string_view kDefaultDigest = "sha1";
+std::optional<std::int32_t> digest_code(std::string_view name);
+// "md2, md5 or sha1".
+std::string digest_names();
+// The --alg option (the default digest when absent); reports a usage error.
+std::optional<std::int32_t> digest_option(const Arguments& args, const Command& command);
+
+// Bit names of a bit set, bit i of the set first: "a, b" for bits, or the
+// set from a list of names (problem names the unknown one).
+template <std::size_t N>
+std::string bit_names(std::uint32_t bits, const std::string_view (&names)[N]) {
+    std::string text;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (bits & (1u << i)) text.append(text.empty() ? "" : ", ").append(names[i]);
+    }
+    return text;
+}
+std::optional<std::uint32_t> parse_bits(const std::vector<std::string>& items,
+                                        std::span<const std::string_view> names,
+                                        std::string& problem);
+// "a, b, c": the allowed values of a list, for help and messages.
+std::string joined(std::span<const std::string_view> names);
+
+// ---- DER -----------------------------------------------------------------------------
+
+// Where one element of a DER byte string lies.
+struct Element {
+    std::uint8_t tag;
+    std::size_t start;    // its tag
+    std::size_t content;  // its first content octet
+    std::size_t end;      // one past its last octet
+};
+// The element whose tag is at `at`, or nothing when it runs past the end.
+std::optional<Element> element_at(std::span<const std::uint8_t> der, std::size_t at);
+Bytes der_element(std::uint8_t tag, std::span<const std::uint8_t> content);
+
+// The three parts of a signed object (certificate, list, request): the
+// signed body with its header, the signature algorithm's library code (0
+// when unknown) and the signature octets.
+struct SignedParts {
+    std::span<const std::uint8_t> body;
+    std::int32_t algorithm;
+    std::span<const std::uint8_t> signature;
+};
+std::optional<SignedParts> signed_parts(std::span<const std::uint8_t> der);
+
+// ---- Keys -------------------------------------------------------------------------------
+
+// A private key for the library's key-file interface: a key file is used as
+// it is; a PEM "RSA PRIVATE KEY" or PKCS #8 "PRIVATE KEY" (PEM or DER) is
+// converted into a key file in a private folder (0700) that is wiped and
+// removed when this goes out of scope.
+class PrivateKey {
+public:
+    static std::optional<PrivateKey> load(const std::string& path);
+    PrivateKey(PrivateKey&& other) noexcept;
+    PrivateKey& operator=(PrivateKey&&) = delete;
+    ~PrivateKey();
+    // The key name to hand the library.
+    const std::string& name() const { return name_; }
+    // The public key DER of this key.
+    std::optional<Bytes> public_key() const;
+
+private:
+    PrivateKey() = default;
+    std::string name_, folder_;
+};
+
+// An RSA public key DER (PKCS #1) from a file holding one (DER or PEM), a
+// SubjectPublicKeyInfo ("PUBLIC KEY"), or, with allowCertificate, a
+// certificate whose key is taken.
+std::optional<Bytes> read_public_key(const std::string& path, bool allowCertificate);
+// The same for the DER (or PEM decoded) content of the file path.
+std::optional<Bytes> public_key_in(Bytes der, const std::string& path, bool allowCertificate);
+bool is_rsa_public_key(std::span<const std::uint8_t> der);
+
+// The public key of any file that has one: a private key in any of the forms
+// above, a public key, a certificate or a PKCS #10 request.
+struct KeyFacts {
+    bool isPrivate;
+    Bytes publicKey;
+};
+std::optional<KeyFacts> read_any_key(const std::string& path);
+
+// Overwrites memory with zeros in a way the compiler keeps.
+void wipe(void* data, std::size_t size);
+
+// Holds a secret and overwrites it with zeros when it goes out of scope.
+struct SecretBytes {
+    Bytes bytes;
+    SecretBytes() = default;
+    explicit SecretBytes(Bytes b) : bytes(std::move(b)) {}
+    SecretBytes(SecretBytes&&) = default;
+    ~SecretBytes() { wipe(bytes.data(), bytes.size()); }
+};
+
+// ---- Certificates ------------------------------------------------------------------------
+
+// The fields of a certificate as Crypt_Decode_Cert hands them out.
+struct Certificate;
+struct CertificateDeleter {
+    void operator()(Certificate* c) const;
+};
+using CertificatePtr = std::unique_ptr<Certificate, CertificateDeleter>;
+
+// A certificate's DER and its decoded fields.
+struct LoadedCertificate {
+    Bytes der;
+    CertificatePtr fields;
+};
+std::optional<LoadedCertificate> decode_certificate(Bytes der);
+// The certificate of a file (DER or PEM); refusals name the file.
+std::optional<LoadedCertificate> read_certificate(const std::string& path);
+// Every certificate of a file: DER, or any number of PEM blocks.
+std::optional<std::vector<LoadedCertificate>> read_certificates(const std::string& path);
+
+// What the commands ask of a certificate.
+NameTexts subject_of(const Certificate& c);
+NameTexts issuer_of(const Certificate& c);
+std::span<const std::uint8_t> serial_of(const Certificate& c);
+std::span<const std::uint8_t> public_key_of(const Certificate& c);
+std::string not_before_of(const Certificate& c);
+std::string not_after_of(const Certificate& c);
+// A CA certificate: basicConstraints with cA; with keyUsage, `usageBit`
+// (keyCertSign 5, cRLSign 6) among its bits. Yields the reason it is not.
+std::optional<std::string> not_a_ca(const Certificate& c, int usageBit);
+// The path length constraint, or -1 for none.
+int path_length_of(const Certificate& c);
+
+// "C = CN, O = .." as openssl prints an issuer, or "/C=CN/O=.." as it
+// prints a DirName, in the order the library writes the attributes.
+std::string printed_name(const char (&fields)[16][256], bool slashes);
+std::string printed_name(const NameTexts& fields, bool slashes);
+
+// `pkinova show KIND FILE` handlers.
+int show_cert(const std::string& path);
+int show_crl(const std::string& path);
 int show_req(const std::string& path);
 int show_spkac(const std::string& path);
+int show_key(const std::string& path);
 
 // The subject texts (in the library's field order) and the public key of a
 // PKCS #10 request, or nothing when der is not one.
 struct RequestContents {
-    std::array<std::string, 16> subject;
-    std::vector<std::uint8_t> publicKey;
+    NameTexts subject;
+    Bytes publicKey;
 };
 std::optional<RequestContents> pkcs10_contents(std::span<const std::uint8_t> der);
+// Whether a PKCS #10 request's signature verifies under the key it holds.
+bool request_self_signed(std::span<const std::uint8_t> der, std::span<const std::uint8_t> key);
 
-// Prints the command's usage line to stderr and yields kExitUsage.
-int usage_error(const Command& command, std::string_view problem);
-void print_usage(const Command& command, std::FILE* to);
+// ---- Revocation lists ---------------------------------------------------------------------
 
-// Prints what failed and the library's error stack to stderr; yields kExitFailure.
-int library_failure(std::string_view call);
-
-using Bytes = std::vector<std::uint8_t>;
-
-// Whole-file reads and writes; failures are reported on stderr.
-std::optional<Bytes> read_file(const std::string& path);
-bool write_file(const std::string& path, std::span<const std::uint8_t> bytes);
-
-// `pkinova show KIND FILE`: one row per kind of file, each with the handler
-// that prints such a file (PEM or DER) in the layout of openssl's -text.
-struct ShowKind {
-    std::string_view kind;
-    std::string_view description;
-    int (*show)(const std::string& path);
+struct RevocationList {
+    NameTexts issuer;
+    std::string thisUpdate, nextUpdate;
+    std::vector<Bytes> serials;
+    std::int32_t algorithm = 0;
 };
+std::optional<RevocationList> decode_crl(std::span<const std::uint8_t> der);
 
-int show_cert(const std::string& path);
-
-// A file that holds DER, or PEM (or bare Base64) of it; the first octet
-// tells them apart (DER starts with a SEQUENCE tag).
-std::optional<Bytes> read_der_or_pem(const std::string& path);
+// ---- Printing ------------------------------------------------------------------------------
 
 // Octets as openssl prints them in -text: lower-case hex pairs joined by
 // colons, `perLine` pairs to a line, each line indented by `indent` spaces.
 void print_hex_block(std::span<const std::uint8_t> bytes, int indent, int perLine);
+// Upper-case hex pairs, joined by separator when one is given.
+std::string hex_upper(std::span<const std::uint8_t> bytes, const char* separator);
 
 // An object identifier's content octets in dotted form.
 std::string dotted_oid(std::span<const std::uint8_t> content);
+
+// An RSA public key in the layout of openssl's -text, `indent` spaces in.
+void print_rsa_key(std::span<const std::uint8_t> key, int indent);
 
 // The sixteen name fields in the library's order, under the short names
 // openssl writes in "/C=CN/O=.../CN=..." and its long names for -text.
@@ -141,11 +372,6 @@ inline constexpr NameKey kNameKeys[16] = {
     {"telephoneNumber", "telephoneNumber"},
     {"telexNumber", "telexNumber"},
 };
-
-// A name's fields as the library hands them out, printed in the order the
-// library writes the attributes: "C = CN, O = .." as openssl prints an
-// issuer, or "/C=CN/O=.." as it prints a DirName.
-std::string printed_name(const char (&fields)[16][256], bool slashes);
 
 // Fourteen digits, YYYYMMDDHHMMSS.
 bool is_time_digits(const std::string& text);

@@ -1,287 +1,23 @@
-// Certificate commands: cert (issue), verify-cert, bundle, and the handler
-// that `show cert` runs.
-#include <array>
-#include <cstdio>
-#include <cstring>
+// `pkinova cert`: issue a certificate for a public key or a PKCS #10
+// request, under a CA certificate or self-signed, refusing what would make
+// a certificate nobody can trust or use.
+#include <algorithm>
 #include <ctime>
-#include <memory>
 #include <string>
 
-#include "cli.h"
-#include "pkinova.h"
+#include "certificate.h"
 
 namespace cli {
 
 namespace {
 
-constexpr std::size_t kNameFields = 16;
-constexpr std::size_t kNameRoom = 256;
-constexpr std::size_t kPolicies = 4;
+const Command& cert_command();
 
-// Extension bits of the library's interface.
-constexpr uint32_t kAki = 0x001, kKeyUsage = 0x002, kPkup = 0x004, kPoliciesBit = 0x008,
-                   kBasic = 0x010, kNetscape = 0x040, kHashedRoot = 0x080, kSetType = 0x100;
-
-using NameTexts = std::array<std::string, kNameFields>;
-
-// Bit names, bit i of the library's sets first.
-constexpr std::string_view kKeyUsageNames[] = {
-    "digitalSignature", "nonRepudiation", "keyEncipherment", "dataEncipherment", "keyAgreement",
-    "keyCertSign",      "cRLSign",        "encipherOnly",    "decipherOnly"};
-constexpr std::string_view kKeyUsageText[] = {
-    "Digital Signature", "Non Repudiation", "Key Encipherment",
-    "Data Encipherment", "Key Agreement",   "Certificate Sign",
-    "CRL Sign",          "Encipher Only",   "Decipher Only"};
-constexpr std::string_view kNetscapeNames[] = {"client",   "server", "email",   "objsign",
-                                               "reserved", "sslCA",  "emailCA", "objCA"};
-constexpr std::string_view kNetscapeText[] = {"SSL Client",     "SSL Server",       "S/MIME",
-                                              "Object Signing", "Unused",           "SSL CA",
-                                              "S/MIME CA",      "Object Signing CA"};
-constexpr std::string_view kSetTypeNames[] = {"card", "mer", "pgwy", "cca", "mca",
-                                              "pca",  "gca", "bca",  "rca", "acq"};
-// --critical names, in the order of the extension bits.
-struct ExtensionName {
-    std::string_view name;
-    uint32_t bit;
-};
-constexpr ExtensionName kExtensionNames[] = {{"keyUsage", kKeyUsage},
-                                             {"privateKeyUsagePeriod", kPkup},
-                                             {"certificatePolicies", kPoliciesBit},
-                                             {"basicConstraints", kBasic},
-                                             {"nsCertType", kNetscape},
-                                             {"hashedRootKey", kHashedRoot},
-                                             {"setCertType", kSetType}};
-
-// ---- Decoding through Crypt_Decode_Cert --------------------------------------
-
-struct Decoded {
-    uint32_t version = 0;
-    std::array<uint8_t, 128> serial{};
-    uint32_t serialLength = 0;
-    uint32_t algorithm = 0;
-    std::array<uint8_t, 1024> parameters{};
-    uint32_t parametersLength = 0;
-    char issuer[kNameFields][kNameRoom];
-    char notBefore[64], notAfter[64];
-    char subject[kNameFields][kNameRoom];
-    std::array<uint8_t, 1024> publicKey{};
-    uint32_t publicKeyLength = 0;
-    uint8_t issuerUid[128], subjectUid[128];
-    uint32_t issuerUidLength = 0, subjectUidLength = 0;
-    std::array<uint8_t, PKINOVA_CERT_SIGNATURE_SIZE> signature{};
-    uint32_t signatureLength = 0;
-    uint32_t extensions = 0, critical = 0;
-    char aki[kNameFields][kNameRoom];
-    std::array<uint8_t, 128> akiSerial{};
-    uint32_t akiSerialLength = 0;
-    uint8_t policyOid[kPolicies][32];
-    uint32_t policyOidLength[kPolicies] = {};
-    char policyCps[kPolicies][256];
-    char pkupNotBefore[64], pkupNotAfter[64];
-    uint32_t cA = 0;
-    int32_t pathLength = -1;
-    uint32_t keyUsage = 0, netscapeCertType = 0, setCertType = 0;
-    std::array<uint8_t, 64> hashedRootKey{};
-    uint32_t hashedRootKeyLength = 0;
-    char reservedText[1];
-    USER_PRIVATE_EXTENSIONS privateExtensions;
-};
-
-bool decode(const Bytes& der, Decoded& d) {
-    auto& i = d.issuer;
-    auto& s = d.subject;
-    auto& a = d.aki;
-    return Crypt_Decode_Cert(
-               der.data(), static_cast<uint32_t>(der.size()), &d.version, d.serial.data(),
-               &d.serialLength, &d.algorithm, d.parameters.data(), &d.parametersLength, i[0], i[1],
-               i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9], i[10], i[11], i[12], i[13], i[14],
-               i[15], d.notBefore, d.notAfter, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8],
-               s[9], s[10], s[11], s[12], s[13], s[14], s[15], d.publicKey.data(),
-               &d.publicKeyLength, d.issuerUid, &d.issuerUidLength, d.subjectUid,
-               &d.subjectUidLength, d.signature.data(), &d.signatureLength, &d.extensions,
-               &d.critical, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10],
-               a[11], a[12], a[13], a[14], a[15], d.akiSerial.data(), &d.akiSerialLength,
-               d.policyOid[0], &d.policyOidLength[0], d.policyCps[0], d.policyOid[1],
-               &d.policyOidLength[1], d.policyCps[1], d.policyOid[2], &d.policyOidLength[2],
-               d.policyCps[2], d.policyOid[3], &d.policyOidLength[3], d.policyCps[3],
-               d.pkupNotBefore, d.pkupNotAfter, &d.cA, &d.pathLength, &d.keyUsage,
-               &d.netscapeCertType, &d.setCertType, d.hashedRootKey.data(), &d.hashedRootKeyLength,
-               nullptr, d.reservedText, &d.privateExtensions) == 0;
-}
-
-std::optional<Decoded*> read_certificate(const std::string& path, Decoded& d) {
-    const auto der = read_der_or_pem(path);
-    if (!der) return std::nullopt;
-    if (!decode(*der, d)) {
-        std::fprintf(stderr, "pkinova: %s is not a certificate the library reads\n", path.c_str());
-        library_failure("Crypt_Decode_Cert");
-        return std::nullopt;
-    }
-    return &d;
-}
-
-// ---- Printing in openssl's layout ---------------------------------------------
-
-std::string algorithm_name(uint32_t code) {
-    switch (code) {
-        case 1:
-            return "md2WithRSAEncryption";
-        case 2:
-            return "md5WithRSAEncryption";
-        case 3:
-            return "sha1WithRSAEncryption";
-        case 4:
-            return "rsaEncryption";
-        default:
-            return std::string("unknown (").append(std::to_string(code)).append(")");
-    }
-}
-
-template <std::size_t N>
-std::string bit_names(uint32_t bits, const std::string_view (&names)[N]) {
+std::string extension_list() {
     std::string text;
-    for (std::size_t i = 0; i < N; ++i) {
-        if (bits & (1u << i)) text.append(text.empty() ? "" : ", ").append(names[i]);
-    }
+    for (const auto& extension : kExtensionNames)
+        text.append(text.empty() ? "" : ", ").append(extension.name);
     return text;
-}
-
-void print_serial(const Decoded& d) {
-    const std::span<const uint8_t> serial(d.serial.data(), d.serialLength);
-    if (serial.size() <= 8 && !(serial.size() == 8 && (serial[0] & 0x80))) {
-        unsigned long long value = 0;
-        for (const uint8_t octet : serial) value = value << 8 | octet;
-        std::printf("        Serial Number: %llu (0x%llx)\n", value, value);
-        return;
-    }
-    std::printf("        Serial Number:\n");
-    print_hex_block(serial, 12, static_cast<int>(serial.size()));
-}
-
-void print_public_key(const Decoded& d) {
-    std::printf(
-        "        Subject Public Key Info:\n            Public Key Algorithm: rsaEncryption\n");
-    uint32_t bits = 0;
-    std::array<uint8_t, 128> modulus{}, exponent{};
-    if (Crypt_Decode_Pubkey_Info(d.publicKey.data(), d.publicKeyLength, &bits, modulus.data(),
-                                 exponent.data()) != 0) {
-        std::printf("                Unable to load Public Key\n");
-        return;
-    }
-    std::printf("                Public-Key: (%u bit)\n                Modulus:\n", bits);
-    const std::size_t bytes = (bits + 7) / 8;
-    Bytes m(modulus.end() - static_cast<long>(bytes), modulus.end());
-    if (!m.empty() && (m[0] & 0x80)) m.insert(m.begin(), 0);
-    print_hex_block(m, 20, 15);
-    unsigned long long e = 0;
-    for (const uint8_t octet : exponent) e = e << 8 | octet;
-    std::printf("                Exponent: %llu (0x%llx)\n", e, e);
-}
-
-void extension_header(const char* name, const Decoded& d, uint32_t bit) {
-    std::printf("            %s: %s\n", name, (d.critical & bit) ? "critical" : "");
-}
-
-void print_extensions(const Decoded& d) {
-    if (d.extensions == 0 && d.privateExtensions.count == 0) return;
-    std::printf("        X509v3 extensions:\n");
-    if (d.extensions & kPkup) {
-        extension_header("X509v3 Private Key Usage Period", d, kPkup);
-        std::string line;
-        if (d.pkupNotBefore[0]) line.append("Not Before: ").append(printed_time(d.pkupNotBefore));
-        if (d.pkupNotAfter[0])
-            line.append(line.empty() ? "" : ", ")
-                .append("Not After: ")
-                .append(printed_time(d.pkupNotAfter));
-        std::printf("                %s\n", line.c_str());
-    }
-    if (d.extensions & kPoliciesBit) {
-        extension_header("X509v3 Certificate Policies", d, kPoliciesBit);
-        for (std::size_t i = 0; i < kPolicies && d.policyOidLength[i] != 0; ++i) {
-            std::printf("                Policy: %s\n",
-                        dotted_oid({d.policyOid[i], d.policyOidLength[i]}).c_str());
-            if (d.policyCps[i][0]) std::printf("                  CPS: %s\n", d.policyCps[i]);
-        }
-    }
-    if (d.extensions & kKeyUsage) {
-        extension_header("X509v3 Key Usage", d, kKeyUsage);
-        std::printf("                %s\n", bit_names(d.keyUsage, kKeyUsageText).c_str());
-    }
-    if (d.extensions & kBasic) {
-        extension_header("X509v3 Basic Constraints", d, kBasic);
-        std::printf("                CA:%s", d.cA ? "TRUE" : "FALSE");
-        if (d.pathLength >= 0) std::printf(", pathlen:%d", d.pathLength);
-        std::printf("\n");
-    }
-    if (d.extensions & kNetscape) {
-        extension_header("Netscape Cert Type", d, kNetscape);
-        std::printf("                %s\n", bit_names(d.netscapeCertType, kNetscapeText).c_str());
-    }
-    if (d.extensions & kSetType) {
-        extension_header("setCext-certType", d, kSetType);
-        std::printf("                %s\n", bit_names(d.setCertType, kSetTypeNames).c_str());
-    }
-    if (d.extensions & kHashedRoot) {
-        extension_header("setCext-hashedRoot", d, kHashedRoot);
-        print_hex_block({d.hashedRootKey.data(), d.hashedRootKeyLength}, 16, 20);
-    }
-    if (d.extensions & kAki) {
-        extension_header("X509v3 Authority Key Identifier", d, kAki);
-        if (d.aki[0][0] || printed_name(d.aki, true).size())
-            std::printf("                DirName:%s\n", printed_name(d.aki, true).c_str());
-        if (d.akiSerialLength != 0) {
-            std::printf("                serial:");
-            for (uint32_t i = 0; i < d.akiSerialLength; ++i)
-                std::printf("%02X%s", d.akiSerial[i], i + 1 < d.akiSerialLength ? ":" : "\n");
-        }
-    }
-    const USER_PRIVATE_EXTENSIONS& p = d.privateExtensions;
-    for (uint32_t i = 0; i < p.count && i < PKINOVA_PRIVATE_EXTENSIONS; ++i) {
-        std::printf("            %s: %s\n", dotted_oid({p.oid[i], p.oidLength[i]}).c_str(),
-                    p.critical[i] ? "critical" : "");
-        print_hex_block({p.value[i], p.valueLength[i]}, 16, 18);
-    }
-}
-
-// ---- Issuing -------------------------------------------------------------------
-
-const Command& command_named(std::string_view name);
-
-// "/C=CN/O=Quorvane/CN=Alice" as openssl writes it; "\/" is a slash inside
-// a value.
-std::optional<NameTexts> parse_name(const std::string& text, std::string& problem) {
-    NameTexts name;
-    if (text.empty() || text[0] != '/') {
-        problem = "a name looks like /C=CN/O=.../CN=...";
-        return std::nullopt;
-    }
-    std::string part;
-    auto take = [&]() {
-        if (part.empty()) return true;
-        const std::size_t eq = part.find('=');
-        const std::string key = part.substr(0, eq);
-        for (std::size_t f = 0; f < kNameFields; ++f) {
-            if (eq != std::string::npos &&
-                (kNameKeys[f].shortName == key || kNameKeys[f].longName == key)) {
-                name[f] = part.substr(eq + 1);
-                part.clear();
-                return true;
-            }
-        }
-        problem = "unknown name attribute '" + key + "'";
-        return false;
-    };
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            part += text[++i];
-        } else if (text[i] == '/') {
-            if (!take()) return std::nullopt;
-        } else {
-            part += text[i];
-        }
-    }
-    if (!take()) return std::nullopt;
-    return name;
 }
 
 std::optional<Bytes> parse_hex(const std::string& text) {
@@ -336,32 +72,6 @@ std::optional<Bytes> oid_content(const std::string& dotted) {
     return out;
 }
 
-template <std::size_t N>
-std::optional<uint32_t> parse_bits(const std::string& list, const std::string_view (&names)[N],
-                                   std::string& problem) {
-    uint32_t bits = 0;
-    std::size_t at = 0;
-    while (at <= list.size()) {
-        const std::size_t comma = list.find(',', at);
-        std::string item = list.substr(at, comma == std::string::npos ? comma : comma - at);
-        item.erase(0, item.find_first_not_of(' '));
-        bool known = false;
-        for (std::size_t i = 0; i < N; ++i) {
-            if (names[i] == item) {
-                bits |= 1u << i;
-                known = true;
-            }
-        }
-        if (!known) {
-            problem = "unknown name '" + item + "'";
-            return std::nullopt;
-        }
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-    }
-    return bits;
-}
-
 struct Issue {
     uint16_t algorithm = 3;
     Bytes serial;
@@ -408,25 +118,26 @@ uint32_t encode(const Issue& a, uint8_t* out, uint32_t* outLength) {
         nullptr, a.keyFile.c_str(), "", out, outLength);
 }
 
-// Fills the extension part of `a` from the options; a problem is a usage error.
 bool extension_options(const Arguments& args, Issue& a, std::string& problem) {
-    if (const auto list = args.option("--key-usage")) {
-        const auto bits = parse_bits(*list, kKeyUsageNames, problem);
-        if (!bits) return false;
-        a.keyUsage = *bits;
-        a.extensions |= kKeyUsage;
-    }
-    if (const auto list = args.option("--ns-cert-type")) {
-        const auto bits = parse_bits(*list, kNetscapeNames, problem);
-        if (!bits) return false;
-        a.netscapeCertType = *bits;
-        a.extensions |= kNetscape;
-    }
-    if (const auto list = args.option("--set-cert-type")) {
-        const auto bits = parse_bits(*list, kSetTypeNames, problem);
-        if (!bits) return false;
-        a.setCertType = *bits;
-        a.extensions |= kSetType;
+    // Each list option may be given more than once; the lists add up.
+    const struct {
+        const char* option;
+        std::span<const std::string_view> names;
+        std::uint32_t* bits;
+        std::uint32_t extension;
+    } lists[] = {{"--key-usage", kKeyUsageNames, &a.keyUsage, kKeyUsage},
+                 {"--ns-cert-type", kNetscapeNames, &a.netscapeCertType, kNetscape},
+                 {"--set-cert-type", kSetTypeNames, &a.setCertType, kSetType}};
+    for (const auto& list : lists) {
+        const auto items = args.list(list.option);
+        if (items.empty()) continue;
+        const auto bits = parse_bits(items, list.names, problem);
+        if (!bits) {
+            problem = std::string(list.option) + ": " + problem;
+            return false;
+        }
+        *list.bits = *bits;
+        a.extensions |= list.extension;
     }
     if (const auto basic = args.option("--basic-constraints")) {
         // CA:TRUE[,pathlen:N] or CA:FALSE, as in openssl's configuration.
@@ -467,11 +178,12 @@ bool extension_options(const Arguments& args, Issue& a, std::string& problem) {
     for (const auto& [option, text] : {std::pair{"--pkup-not-before", &a.pkupNotBefore},
                                        std::pair{"--pkup-not-after", &a.pkupNotAfter}}) {
         if (const auto value = args.option(option)) {
-            if (!is_time_digits(*value)) {
-                problem = std::string(option) + " takes YYYYMMDDHHMMSS";
+            const auto time = parse_time(*value, problem);
+            if (!time) {
+                problem = std::string(option) + ": " + problem;
                 return false;
             }
-            *text = *value;
+            *text = *time;
             a.extensions |= kPkup;
         }
     }
@@ -484,213 +196,170 @@ bool extension_options(const Arguments& args, Issue& a, std::string& problem) {
         a.hashedRootKey = *bytes;
         a.extensions |= kHashedRoot;
     }
-    if (const auto list = args.option("--critical")) {
-        std::string_view names[std::size(kExtensionNames)];
-        for (std::size_t i = 0; i < std::size(kExtensionNames); ++i)
-            names[i] = kExtensionNames[i].name;
-        std::size_t at = 0;
-        while (at <= list->size()) {
-            const std::size_t comma = list->find(',', at);
-            const std::string item =
-                list->substr(at, comma == std::string::npos ? comma : comma - at);
-            bool known = false;
+    // basicConstraints of a CA certificate is critical unless --non-critical
+    // names it.
+    if (a.cA) a.critical |= kBasic;
+    for (const auto& [option, set] : {std::pair{"--critical", true}, {"--non-critical", false}}) {
+        for (const std::string& item : args.list(option)) {
+            const ExtensionName* found = nullptr;
             for (const auto& extension : kExtensionNames) {
-                if (extension.name == item) {
-                    a.critical |= extension.bit;
-                    known = true;
-                }
+                if (extension.name == item) found = &extension;
             }
-            if (!known) {
-                problem = "--critical: unknown extension '" + item + "'";
+            if (!found) {
+                problem = std::string(option) + ": unknown extension '" + item +
+                          "' (allowed: " + extension_list() + ")";
                 return false;
             }
-            if (comma == std::string::npos) break;
-            at = comma + 1;
+            a.critical = set ? a.critical | found->bit : a.critical & ~found->bit;
         }
     }
     return true;
 }
 
+// Days after a moment given as fourteen digits.
+std::string days_after(const std::string& digits, long days) {
+    std::tm tm{};
+    tm.tm_year = std::stoi(digits.substr(0, 4)) - 1900;
+    tm.tm_mon = std::stoi(digits.substr(4, 2)) - 1;
+    tm.tm_mday = std::stoi(digits.substr(6, 2));
+    tm.tm_hour = std::stoi(digits.substr(8, 2));
+    tm.tm_min = std::stoi(digits.substr(10, 2));
+    tm.tm_sec = std::stoi(digits.substr(12, 2));
+    return utc_digits(timegm(&tm) + days * 86400L);
+}
+
+// notBefore and notAfter from --not-before, --not-after and --days.
+bool validity_options(const Arguments& args, Issue& a, std::string& problem) {
+    a.notBefore = utc_digits(std::time(nullptr));
+    if (const auto text = args.option("--not-before")) {
+        const auto time = parse_time(*text, problem);
+        if (!time) return false;
+        a.notBefore = *time;
+    }
+    const auto days = parse_count(args.option("--days").value_or("365"), 1, 36500);
+    if (!days) {
+        problem = "--days takes a number of days from 1 to 36500";
+        return false;
+    }
+    a.notAfter = days_after(a.notBefore, *days);
+    if (const auto text = args.option("--not-after")) {
+        if (args.option("--days")) {
+            problem = "give --days or --not-after, not both";
+            return false;
+        }
+        const auto time = parse_time(*text, problem);
+        if (!time) return false;
+        a.notAfter = *time;
+    }
+    if (a.notAfter < a.notBefore) {
+        problem = "notAfter " + a.notAfter + " is before notBefore " + a.notBefore;
+        return false;
+    }
+    return true;
+}
+
+// The serial from --serial, or eight random octets, positive.
 std::optional<Bytes> serial_option(const Arguments& args, std::string& problem) {
-    const auto text = args.option("--serial");
-    if (!text) {
-        // Eight random octets, positive.
-        Bytes serial(8);
-        if (Crypt_Gen_RandomBytes(serial.data(), 8) != 0) {
-            problem = "no random serial";
-            return std::nullopt;
-        }
-        serial[0] = static_cast<uint8_t>((serial[0] & 0x7F) | 0x01);
-        return serial;
+    if (const auto text = args.option("--serial")) return parse_serial(*text, problem);
+    Bytes serial(8);
+    if (Crypt_Gen_RandomBytes(serial.data(), 8) != 0) {
+        problem = "no random serial could be drawn";
+        return std::nullopt;
     }
-    if (text->rfind("0x", 0) == 0) {
-        const auto bytes = parse_hex(text->substr(2));
-        if (bytes && !bytes->empty() && bytes->size() <= 128) return bytes;
-    } else if (!text->empty() && text->size() <= 128 &&
-               text->find_first_not_of("0123456789") == std::string::npos) {
-        Bytes serial(64);
-        uint32_t length = 0;
-        if (Crypt_Char2Int(text->c_str(), serial.data(), &length) == 0) {
-            serial.resize(length);
-            return serial;
-        }
-    }
-    problem = "--serial takes a decimal number or 0x and hex digits";
-    return std::nullopt;
+    serial[0] = static_cast<uint8_t>((serial[0] & 0x7F) | 0x01);
+    return serial;
 }
 
 int run_cert(const Arguments& args) {
-    const Command& command = command_named("cert");
+    const Command& command = cert_command();
+    const std::string& keyPath = args.operands()[0];
+    const std::string& signerPath = args.operands()[1];
     Issue a;
     std::string problem;
-    const std::string alg = args.option("--alg").value_or("sha1");
-    if (alg == "md2")
-        a.algorithm = 1;
-    else if (alg == "md5")
-        a.algorithm = 2;
-    else if (alg != "sha1")
-        return usage_error(command, "unknown digest '" + alg + "' (md2, md5 or sha1)");
-
-    // PUBKEY may also be a PKCS #10 request: its key is certified, under its
-    // subject unless --subject gives one.
-    const auto key = read_der_or_pem(args.operands()[0]);
-    if (!key) return kExitFailure;
-    const auto request = pkcs10_contents(*key);
-    a.publicKey = request ? request->publicKey : *key;
+    const auto digest = digest_option(args, command);
+    if (!digest) return kExitUsage;
+    a.algorithm = static_cast<uint16_t>(*digest);
+    const auto issuerText = args.option("--issuer");
+    const auto issuerCertPath = args.option("--issuer-cert");
+    const bool selfSigned = args.flag("--self-signed");
+    if (issuerText && issuerCertPath)
+        return usage_error(command, "give --issuer or --issuer-cert, not both");
+    if (selfSigned && (issuerText || issuerCertPath))
+        return usage_error(command, "a --self-signed certificate has no other issuer");
     const auto subject = args.option("--subject");
     if (subject) {
         const auto subjectName = parse_name(*subject, problem);
-        if (!subjectName) return usage_error(command, problem);
+        if (!subjectName) return usage_error(command, "--subject: " + problem);
         a.subject = *subjectName;
-    } else if (request) {
-        a.subject = request->subject;
-    } else {
-        return usage_error(command, "--subject is required unless PUBKEY is a request");
     }
-    a.issuer = a.subject;
-    if (const auto issuer = args.option("--issuer")) {
-        const auto issuerName = parse_name(*issuer, problem);
-        if (!issuerName) return usage_error(command, problem);
+    if (issuerText) {
+        const auto issuerName = parse_name(*issuerText, problem);
+        if (!issuerName) return usage_error(command, "--issuer: " + problem);
         a.issuer = *issuerName;
     }
-    if (const auto issuerCert = args.option("--issuer-cert")) {
-        // The issuer's name is the subject of its certificate.
-        auto d = std::make_unique<Decoded>();
-        if (!read_certificate(*issuerCert, *d)) return kExitFailure;
-        for (std::size_t f = 0; f < kNameFields; ++f) a.issuer[f] = d->subject[f];
-    }
     const auto serial = serial_option(args, problem);
-    if (!serial) return usage_error(command, problem);
+    if (!serial) return usage_error(command, "--serial: " + problem);
     a.serial = *serial;
-
-    const auto notBefore = args.option("--not-before");
-    const auto notAfter = args.option("--not-after");
-    if (notBefore || notAfter) {
-        if (!notBefore || !notAfter || !is_time_digits(*notBefore) || !is_time_digits(*notAfter))
-            return usage_error(command, "--not-before and --not-after take YYYYMMDDHHMMSS, both");
-        a.notBefore = *notBefore;
-        a.notAfter = *notAfter;
-    } else {
-        const std::string days = args.option("--days").value_or("365");
-        if (days.empty() || days.size() > 5 ||
-            days.find_first_not_of("0123456789") != std::string::npos)
-            return usage_error(command, "--days takes a number of days");
-        const std::time_t now = std::time(nullptr);
-        a.notBefore = utc_digits(now);
-        a.notAfter = utc_digits(now + std::stol(days) * 86400L);
-    }
+    if (!validity_options(args, a, problem)) return usage_error(command, problem);
     if (!extension_options(args, a, problem)) return usage_error(command, problem);
 
-    a.keyFile = args.operands()[1];
-    for (const std::string_view reserved : {"keypair.db1", "keypair.db2", "keypair.db3",
-                                            "keypair.db4", "keypair.db5", "keypair.out"}) {
-        if (a.keyFile == reserved)
-            return usage_error(
-                command,
-                "'" + a.keyFile + "' is a reserved key name; give a path such as ./" + a.keyFile);
+    // PUBKEY is a public key, or a PKCS #10 request whose key is certified
+    // under its subject unless --subject gives one.
+    auto input = read_der_or_pem(keyPath, "public key or request");
+    if (!input) return kExitFailure;
+    if (const auto request = pkcs10_contents(*input)) {
+        if (!request_self_signed(*input, request->publicKey))
+            return fail("the request " + keyPath +
+                        " is not signed by the key it holds (its signature does not verify)");
+        a.publicKey = request->publicKey;
+        if (!subject) a.subject = request->subject;
+    } else {
+        auto key = public_key_in(std::move(*input), keyPath, false);
+        if (!key) return kExitFailure;
+        a.publicKey = std::move(*key);
+        if (!subject)
+            return usage_error(command, "--subject is required unless PUBKEY is a request");
     }
+
+    const auto signer = PrivateKey::load(signerPath);
+    if (!signer) return kExitFailure;
+    const auto signerKey = signer->public_key();
+    if (!signerKey) return kExitFailure;
+    if (issuerCertPath) {
+        const auto issuerCert = read_certificate(*issuerCertPath);
+        if (!issuerCert) return kExitFailure;
+        const Certificate& ca = *issuerCert->fields;
+        const auto caKey = public_key_of(ca);
+        if (!std::ranges::equal(caKey, *signerKey))
+            return fail("the key " + signerPath + " does not belong to the issuer certificate " +
+                        *issuerCertPath + " (their public keys differ)");
+        if (const auto reason = not_a_ca(ca, kKeyCertSignBit))
+            warn(*issuerCertPath + " may not issue certificates: " + *reason +
+                 "; verifiers will refuse what it signs");
+        a.issuer = subject_of(ca);
+    } else if (issuerText) {
+        warn("the issuer name is taken as typed; nothing ties " + signerPath +
+             " to it (give --issuer-cert CA-CERT to have it checked)");
+    } else {
+        // Self-signed: asked for, or seen from the key signing its own certificate.
+        if (a.publicKey != *signerKey)
+            return fail(selfSigned ? "a self-signed certificate is signed with its own key, "
+                                     "but " +
+                                         signerPath + " is not the key of " + keyPath
+                                   : signerPath + " is not the key of " + keyPath +
+                                         ": give --issuer-cert CA-CERT to issue under a CA");
+        a.issuer = a.subject;
+    }
+    a.keyFile = signer->name();
     Bytes certificate(PKINOVA_CERT_SIZE);
     uint32_t length = 0;
-    if (encode(a, certificate.data(), &length) != 0) return library_failure("Crypt_Encode_Cert");
+    if (encode(a, certificate.data(), &length) != 0)
+        return library_failure("the library refused to issue the certificate", "Crypt_Encode_Cert");
     certificate.resize(length);
     const std::string& out = args.operands()[2];
-    if (args.flag("--der")) return write_file(out, certificate) ? kExitOk : kExitFailure;
-    std::string pem(certificate.size() / 3 * 4 + certificate.size() / 24 + 128, '\0');
-    uint32_t pemLength = 0;
-    if (DER2PEM_data_format(certificate.data(), length, pem.data(), &pemLength,
-                            "-----BEGIN CERTIFICATE-----", "-----END CERTIFICATE-----") != 0) {
-        return library_failure("DER2PEM_data_format");
-    }
-    return write_file(out, {reinterpret_cast<const uint8_t*>(pem.data()), pemLength})
-               ? kExitOk
-               : kExitFailure;
-}
-
-// ---- Verification and bundles -------------------------------------------------
-
-int run_verify_cert(const Arguments& args) {
-    const auto certificate = read_der_or_pem(args.operands()[0]);
-    const auto root = read_der_or_pem(args.operands()[1]);
-    if (!certificate || !root) return kExitFailure;
-    auto cert = std::make_unique<Decoded>();
-    auto rootCert = std::make_unique<Decoded>();
-    if (!decode(*certificate, *cert)) return library_failure("Crypt_Decode_Cert");
-    if (!decode(*root, *rootCert)) return library_failure("Crypt_Decode_Cert");
-
-    const bool signature =
-        Crypt_Ver_Cert_ByRootCert(certificate->data(), static_cast<uint32_t>(certificate->size()),
-                                  root->data(), static_cast<uint32_t>(root->size())) == 0;
-    std::printf("signature: %s\n", signature ? "ok, made with the root's key"
-                                             : "FAILED, not made with the root's key");
-    bool names = true;
-    for (std::size_t f = 0; f < kNameFields; ++f) {
-        names = names && std::strcmp(cert->issuer[f], rootCert->subject[f]) == 0;
-    }
-    std::string issuerLine = "ok, the root's subject";
-    if (!names) {
-        issuerLine = "FAILED, ";
-        issuerLine.append(printed_name(cert->issuer, false))
-            .append(" is not the root's subject ")
-            .append(printed_name(rootCert->subject, false));
-    }
-    std::printf("issuer: %s\n", issuerLine.c_str());
-    const std::string now = utc_digits(std::time(nullptr));
-    const bool started = std::string(cert->notBefore) <= now;
-    const bool ended = now > std::string(cert->notAfter);
-    if (started && !ended) {
-        std::printf("validity: ok, now is between %s and %s\n", cert->notBefore, cert->notAfter);
-    } else {
-        std::printf("validity: FAILED, %s (valid from %s to %s, UTC)\n",
-                    ended ? "expired" : "not yet valid", cert->notBefore, cert->notAfter);
-    }
-    return signature && names && started && !ended ? kExitOk : kExitFailure;
-}
-
-int run_bundle(const Arguments& args) {
-    const auto first = read_der_or_pem(args.operands()[0]);
-    if (!first) return kExitFailure;
-    std::optional<Bytes> second = Bytes{};
-    if (args.operands().size() == 2) second = read_der_or_pem(args.operands()[1]);
-    if (!second) return kExitFailure;
-    Bytes set(2 * 2048 + 4);
-    uint32_t setLength = 0;
-    if (Crypt_Gen_Cert_Chain(first->data(), static_cast<uint32_t>(first->size()), second->data(),
-                             static_cast<uint32_t>(second->size()), set.data(), &setLength) != 0) {
-        return library_failure("Crypt_Gen_Cert_Chain");
-    }
-    set.resize(setLength);
-    Bytes out = set;
-    if (args.flag("--pkcs7")) {
-        out.resize(setLength + 49);
-        uint32_t length = 0;
-        if (Crypt_Gen_Ie_Cert_Chain(set.data(), setLength, out.data(), &length) != 0)
-            return library_failure("Crypt_Gen_Ie_Cert_Chain");
-        out.resize(length);
-    }
-    if (const auto path = args.option("--out"))
-        return write_file(*path, out) ? kExitOk : kExitFailure;
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+    if (args.flag("--der")) return write_output(out, certificate);
+    const auto pem = pem_text(certificate, "CERTIFICATE");
+    return pem ? write_output(out, *pem) : kExitFailure;
 }
 
 constexpr std::string_view kCertOptions[] = {"--alg",
@@ -709,63 +378,57 @@ constexpr std::string_view kCertOptions[] = {"--alg",
                                              "--ns-cert-type",
                                              "--set-cert-type",
                                              "--hashed-root-key",
-                                             "--critical"};
-constexpr std::string_view kDerFlag[] = {"--der"};
-constexpr std::string_view kOutOption[] = {"--out"};
-constexpr std::string_view kPkcs7Flag[] = {"--pkcs7"};
+                                             "--critical",
+                                             "--non-critical"};
+constexpr std::string_view kCertFlags[] = {"--der", "--self-signed"};
 
 constexpr Command kCommands[] = {
     {"cert",
-     "[--subject /C=../O=../CN=..] [--issuer NAME | --issuer-cert CERT] [--serial N|0xHEX] "
-     "[--days N | --not-before T --not-after T] [--alg md2|md5|sha1] [--key-usage LIST] "
-     "[--basic-constraints CA:TRUE[,pathlen:N]|CA:FALSE] [--policy OID[=CPS]]... "
-     "[--pkup-not-before T] [--pkup-not-after T] [--ns-cert-type LIST] [--set-cert-type LIST] "
-     "[--hashed-root-key HEX] [--critical LIST] [--der] PUBKEY ISSUERKEY OUT",
-     "issue a certificate for the public key or PKCS #10 request PUBKEY (DER or PEM), signed "
-     "with the key file "
-     "ISSUERKEY; PEM unless --der",
-     kCertOptions, kDerFlag, 3, 3, run_cert},
-    {"verify-cert",
-     "CERT ROOT",
-     "check CERT's signature with ROOT's key, its issuer against ROOT's subject, and its dates",
-     {},
-     {},
-     2,
-     2,
-     run_verify_cert},
-    {"bundle", "[--pkcs7] [--out FILE] CERT [CERT]",
-     "DER SET of one or two certificates in the order given (--pkcs7: certificates-only PKCS #7)",
-     kOutOption, kPkcs7Flag, 1, 2, run_bundle},
+     "[--subject NAME] [--issuer-cert CA-CERT | --self-signed | --issuer NAME]\n"
+     "            [--serial N] [--days N | --not-before T [--not-after T]] [--alg DIGEST]\n"
+     "            [--key-usage LIST] [--basic-constraints CA:TRUE[,pathlen:N]|CA:FALSE]\n"
+     "            [--policy OID[=CPS]]... [--pkup-not-before T] [--pkup-not-after T]\n"
+     "            [--ns-cert-type LIST] [--set-cert-type LIST] [--hashed-root-key HEX]\n"
+     "            [--critical LIST] [--non-critical LIST] [--der] PUBKEY SIGNING-KEY OUT",
+     "issue a certificate for the public key or PKCS #10 request PUBKEY, signed with SIGNING-KEY",
+     kCertOptions, kCertFlags, 3, 3, run_cert,
+     "PUBKEY      an RSA public key (DER, PEM \"RSA PUBLIC KEY\" or \"PUBLIC KEY\") or a PKCS #10\n"
+     "            request, whose signature is checked and whose subject is used unless\n"
+     "            --subject is given\n"
+     "SIGNING-KEY the issuer's private key: a key file, PEM \"RSA PRIVATE KEY\" or PKCS #8\n"
+     "OUT         the certificate, PEM unless --der (- for standard output)\n"
+     "\n"
+     "Issuer: --issuer-cert CA-CERT takes the issuer name from the CA's certificate and checks\n"
+     "that SIGNING-KEY is its key. Without it the certificate is self-signed, which SIGNING-KEY\n"
+     "must then be the key of PUBKEY for (--self-signed says so explicitly). --issuer NAME\n"
+     "types an issuer name by hand, unchecked, with a warning.\n"
+     "Names: /C=CN/O=Org/OU=Unit/CN=Name, each attribute once, C two letters; attributes\n"
+     "C O OU ST CN L title SN GN initials emailAddress postalAddress postalCode postOfficeBox\n"
+     "telephoneNumber telexNumber; \\/ is a slash inside a value.\n"
+     "--days N (default 365) counts from --not-before (default now).\n"
+     "--alg: md2, md5 or sha1 (default sha1).\n"
+     "--key-usage: digitalSignature, nonRepudiation, keyEncipherment, dataEncipherment,\n"
+     "             keyAgreement, keyCertSign, cRLSign, encipherOnly, decipherOnly\n"
+     "--ns-cert-type: client, server, email, objsign, reserved, sslCA, emailCA, objCA\n"
+     "--set-cert-type: card, mer, pgwy, cca, mca, pca, gca, bca, rca, acq\n"
+     "--critical / --non-critical: keyUsage, privateKeyUsagePeriod, certificatePolicies,\n"
+     "             basicConstraints, nsCertType, hashedRootKey, setCertType\n"
+     "             (basicConstraints of a CA certificate is critical by default)\n"
+     "Lists are comma-separated; an option given again adds to its list.\n"
+     "Serial numbers are decimal (4660) or hexadecimal with 0x (0x1234): positive, at most\n"
+     "20 octets, the same rule in every command; without --serial a random one is drawn.\n"
+     "Times T are UTC, YYYYMMDDHHMMSS (a trailing Z is allowed), e.g. 20250101000000.\n"
+     "\n"
+     "examples:\n"
+     "  pkinova cert --self-signed --subject /C=CN/O=Org/CN=Org CA --days 3650 \\\n"
+     "      --basic-constraints CA:TRUE --key-usage keyCertSign,cRLSign ca.pub ./ca.key ca.pem\n"
+     "  pkinova cert --issuer-cert ca.pem --serial 0x1001 alice.req ./ca.key alice.pem"},
 };
 
-const Command& command_named(std::string_view name) {
-    for (const Command& command : kCommands) {
-        if (command.name == name) return command;
-    }
-    return kCommands[0];
-}
+const Command& cert_command() { return kCommands[0]; }
 
 }  // namespace
 
 std::span<const Command> cert_commands() { return kCommands; }
-
-int show_cert(const std::string& path) {
-    auto owned = std::make_unique<Decoded>();
-    Decoded& d = *owned;
-    if (!read_certificate(path, d)) return kExitFailure;
-    std::printf("Certificate:\n    Data:\n        Version: %u (0x%x)\n", d.version + 1, d.version);
-    print_serial(d);
-    std::printf("        Signature Algorithm: %s\n", algorithm_name(d.algorithm).c_str());
-    std::printf("        Issuer: %s\n", printed_name(d.issuer, false).c_str());
-    std::printf("        Validity\n            Not Before: %s\n            Not After : %s\n",
-                printed_time(d.notBefore).c_str(), printed_time(d.notAfter).c_str());
-    std::printf("        Subject: %s\n", printed_name(d.subject, false).c_str());
-    print_public_key(d);
-    print_extensions(d);
-    std::printf("    Signature Algorithm: %s\n    Signature Value:\n",
-                algorithm_name(d.algorithm).c_str());
-    print_hex_block({d.signature.data(), d.signatureLength}, 8, 18);
-    return kExitOk;
-}
 
 }  // namespace cli

@@ -1,6 +1,5 @@
 // version, der2pem and pem2der.
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include "cli.h"
@@ -9,12 +8,6 @@
 namespace cli {
 
 namespace {
-
-bool fits_library_length(const Bytes& bytes, const std::string& path) {
-    if (bytes.size() < std::numeric_limits<uint32_t>::max() / 2) return true;
-    std::fprintf(stderr, "pkinova: %s is too large\n", path.c_str());
-    return false;
-}
 
 int run_version(const Arguments&) {
     uint32_t major = 0;
@@ -26,18 +19,23 @@ int run_version(const Arguments&) {
 
 int run_der2pem(const Arguments& args);
 
+// Input without a PEM block, or whose block holds nothing, is refused rather
+// than turned into a few stray bytes.
 int run_pem2der(const Arguments& args) {
     const std::string& in = args.operands()[0];
-    const auto pem = read_file(in);
-    if (!pem || !fits_library_length(*pem, in)) return kExitFailure;
+    const auto pem = read_input(in);
+    if (!pem) return kExitFailure;
+    const std::string_view text(reinterpret_cast<const char*>(pem->data()), pem->size());
+    if (text.find("-----BEGIN ") == std::string_view::npos)
+        return fail(in + " holds no PEM block (\"-----BEGIN ...-----\")");
     Bytes der(pem->size() / 4 * 3 + 3);
     uint32_t derLength = 0;
-    if (PEM2DER_data_format(reinterpret_cast<const char*>(pem->data()),
-                            static_cast<uint32_t>(pem->size()), der.data(), &derLength) != 0) {
-        return library_failure("PEM2DER_data_format");
-    }
+    if (PEM2DER_data_format(text.data(), static_cast<uint32_t>(text.size()), der.data(),
+                            &derLength) != 0)
+        return library_failure(in + " holds a broken PEM block", "PEM2DER_data_format");
+    if (derLength == 0) return fail(in + " holds an empty PEM block");
     der.resize(derLength);
-    return write_file(args.operands()[1], der) ? kExitOk : kExitFailure;
+    return write_output(args.operands()[1], der);
 }
 
 constexpr std::string_view kLabelOption[] = {"--label"};
@@ -51,15 +49,20 @@ constexpr Command kCommands[] = {
      {},
      2,
      2,
-     run_der2pem},
+     run_der2pem,
+     "The lines end in CR LF as the library writes them. - reads standard input or writes\n"
+     "standard output.\n"
+     "example: pkinova der2pem --label CERTIFICATE ca.der ca.pem"},
     {"pem2der",
      "IN OUT",
-     "take the PEM (or bare Base64) file IN back to DER",
+     "take the PEM file IN back to DER",
      {},
      {},
      2,
      2,
-     run_pem2der},
+     run_pem2der,
+     "IN must hold a \"-----BEGIN ...-----\" block; the first one is decoded.\n"
+     "example: pkinova pem2der ca.pem ca.der"},
 };
 
 int run_der2pem(const Arguments& args) {
@@ -70,8 +73,8 @@ int run_der2pem(const Arguments& args) {
         return usage_error(kCommands[1], "the label must not contain '-' or line breaks");
     }
     const std::string& in = args.operands()[0];
-    const auto der = read_file(in);
-    if (!der || !fits_library_length(*der, in)) return kExitFailure;
+    const auto der = read_input(in);
+    if (!der) return kExitFailure;
     const std::string header = "-----BEGIN " + *label + "-----";
     const std::string footer = "-----END " + *label + "-----";
     const std::size_t symbols = (der->size() + 2) / 3 * 4;
@@ -80,10 +83,10 @@ int run_der2pem(const Arguments& args) {
     uint32_t pemLength = 0;
     if (DER2PEM_data_format(der->data(), static_cast<uint32_t>(der->size()), pem.data(), &pemLength,
                             header.c_str(), footer.c_str()) != 0) {
-        return library_failure("DER2PEM_data_format");
+        return library_failure("cannot write the PEM form of " + in, "DER2PEM_data_format");
     }
     const auto* text = reinterpret_cast<const std::uint8_t*>(pem.data());
-    return write_file(args.operands()[1], {text, pemLength}) ? kExitOk : kExitFailure;
+    return write_output(args.operands()[1], {text, pemLength});
 }
 
 }  // namespace

@@ -1,21 +1,26 @@
-// show: print a certificate, a revocation list or a request in the
+// show: print a certificate, a revocation list, a request or a key in the
 // layout of openssl's -text. The first operand names the kind of file; each
 // kind is one row of a table with its handler.
-#include <cstdio>
 #include <string>
 
 #include "cli.h"
-#include "pkinova.h"
 
 namespace cli {
 
 namespace {
+
+struct ShowKind {
+    std::string_view kind;
+    std::string_view description;
+    int (*show)(const std::string& path);
+};
 
 constexpr ShowKind kShowKinds[] = {
     {"cert", "an X.509 certificate", show_cert},
     {"crl", "a certificate revocation list", show_crl},
     {"req", "a PKCS #10 request", show_req},
     {"spkac", "a Netscape SPKAC (openssl's SPKAC= line, Base64 or DER)", show_spkac},
+    {"key", "a private key (key file, PEM or PKCS #8) or a public key", show_key},
 };
 
 const Command& show_command();
@@ -33,12 +38,20 @@ int run_show(const Arguments& args) {
 constexpr Command kCommands[] = {
     {"show",
      "KIND FILE",
-     "print FILE (PEM or DER) field by field like openssl -text; KIND: cert, crl, req, spkac",
+     "print FILE (PEM or DER, - for standard input) field by field like openssl -text",
      {},
      {},
      2,
      2,
-     run_show},
+     run_show,
+     "KIND is one of:\n"
+     "  cert   an X.509 certificate (the serial in decimal and hexadecimal)\n"
+     "  crl    a certificate revocation list\n"
+     "  req    a PKCS #10 request\n"
+     "  spkac  a Netscape SPKAC (openssl's SPKAC= line, Base64 or DER)\n"
+     "  key    a private key (key file, PEM \"RSA PRIVATE KEY\" or PKCS #8) or a public key:\n"
+     "         its size, the SHA-1 fingerprint of the modulus and the public key in PEM\n"
+     "example: pkinova show cert alice.pem"},
 };
 
 const Command& show_command() { return kCommands[0]; }
@@ -46,56 +59,5 @@ const Command& show_command() { return kCommands[0]; }
 }  // namespace
 
 std::span<const Command> show_commands() { return kCommands; }
-
-std::optional<Bytes> read_der_or_pem(const std::string& path) {
-    auto content = read_file(path);
-    if (!content) return std::nullopt;
-    if (content->size() >= 0x7FFFFFFF) {
-        std::fprintf(stderr, "pkinova: %s is too large\n", path.c_str());
-        return std::nullopt;
-    }
-    if (!content->empty() && (*content)[0] == 0x30) return content;
-    Bytes der(content->size() / 4 * 3 + 3);
-    uint32_t derLength = 0;
-    if (PEM2DER_data_format(reinterpret_cast<const char*>(content->data()),
-                            static_cast<uint32_t>(content->size()), der.data(), &derLength) != 0 ||
-        derLength == 0) {
-        std::fprintf(stderr, "pkinova: %s is neither DER nor PEM\n", path.c_str());
-        return std::nullopt;
-    }
-    der.resize(derLength);
-    return der;
-}
-
-void print_hex_block(std::span<const std::uint8_t> bytes, int indent, int perLine) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i % static_cast<std::size_t>(perLine) == 0) std::printf("%*s", indent, "");
-        std::printf("%02x%s", bytes[i], i + 1 < bytes.size() ? ":" : "");
-        if ((i + 1) % static_cast<std::size_t>(perLine) == 0 || i + 1 == bytes.size())
-            std::printf("\n");
-    }
-}
-
-// X.690 8.19: the first octet holds 40 * first + second arc; every arc is
-// base 128, high bit set on all but its last octet.
-std::string dotted_oid(std::span<const std::uint8_t> content) {
-    std::string text;
-    unsigned long long arc = 0;
-    bool first = true;
-    for (const std::uint8_t octet : content) {
-        arc = (arc << 7) | (octet & 0x7F);
-        if (octet & 0x80) continue;
-        if (first) {
-            const unsigned long long top = arc < 80 ? arc / 40 : 2;
-            text = std::to_string(top);
-            text.append(".").append(std::to_string(arc - top * 40));
-            first = false;
-        } else {
-            text.append(".").append(std::to_string(arc));
-        }
-        arc = 0;
-    }
-    return text;
-}
 
 }  // namespace cli
