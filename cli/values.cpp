@@ -150,10 +150,11 @@ std::optional<Bytes> parse_serial(std::string_view text, std::string& problem) {
 std::string serial_text(std::span<const std::uint8_t> content) {
     std::span<const std::uint8_t> magnitude = content;
     while (magnitude.size() > 1 && magnitude[0] == 0) magnitude = magnitude.subspan(1);
+    // Hexadecimal without leading zeros, as openssl prints a short serial.
     std::string hex = "0x";
     static constexpr char kDigits[] = "0123456789abcdef";
     for (const std::uint8_t octet : magnitude) {
-        hex += kDigits[octet >> 4];
+        if (hex.size() > 2 || octet >> 4) hex += kDigits[octet >> 4];
         hex += kDigits[octet & 15];
     }
     if (content.empty() || (content[0] & 0x80)) return hex;  // negative: hex alone

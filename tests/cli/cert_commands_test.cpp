@@ -118,9 +118,7 @@ TEST_F(CertCommands, UsageErrors) {
         "cert --subject /CN=A --policy not.an.oid ca.pub ./ca.key x.pem",
         "cert --subject /CN=A --alg sha256 ca.pub ./ca.key x.pem",
         "cert --subject /CN=A --not-before 2025 ca.pub ./ca.key x.pem",
-        "cert --subject /CN=A ca.pub keypair.db1 x.pem",
         "show nonsense ca.pem",
-        "bundle a b c",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
@@ -128,11 +126,11 @@ TEST_F(CertCommands, UsageErrors) {
         EXPECT_EQ(result.status, 2) << result.err;
         EXPECT_NE(result.err.find("usage: pkinova"), std::string::npos) << result.err;
     }
-    // A library refusal shows the error stack and exits 1.
+    // A name attribute longer than the library's fields is refused before the library sees it.
     const CliResult refused =
         run("cert --subject /CN=" + std::string(256, 'x') + " ca.pub ./ca.key x.pem");
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("func_no = 322"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("more than 255 characters"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -29,14 +29,14 @@ protected:
     CliResult make_list() {
         write("entries.txt",
               "# serial date [reason|-] [invalidity date]\n"
-              "0B 20240103000000 superseded\n"
+              "0x0B 20240103000000 superseded\n"
               "\n"
-              "0C 20240104000000 - 20231201000000\n");
+              "12 20240104000000 - 20231201000000\n");
         return run(
             "crl --issuer '/C=CN/O=Quorvane/CN=Quorvane CA' --key ./ca.key "
-            "--this-update 20240101000000 --next-update 20240201000000 --number 0123 "
-            "--aki-serial 0A0B --entries entries.txt list.pem "
-            "0A,20240102030405,keyCompromise,20231224101112");
+            "--this-update 20240101000000 --next-update 20240201000000 --number 291 "
+            "--aki-serial 0x0A0B --entries entries.txt list.pem "
+            "0x0A,20240102030405,keyCompromise,20231224101112");
     }
 };
 
@@ -50,6 +50,7 @@ TEST_F(CrlCommands, BuildsAPemListThatOpensslReads) {
           "Next Update: Feb  1 00:00:00 2024 GMT", "serial:0A:0B", "                291\n",
           "Serial Number: 0A\n        Revocation Date: Jan  2 03:04:05 2024 GMT",
           "Serial Number: 0B\n        Revocation Date: Jan  3 00:00:00 2024 GMT",
+          "Serial Number: 0C\n        Revocation Date: Jan  4 00:00:00 2024 GMT",
           "Invalidity Date: \n                Dec  1 00:00:00 2023 GMT"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }

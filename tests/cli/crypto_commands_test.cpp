@@ -73,12 +73,12 @@ TEST_F(CryptoCommands, BadArgumentsAndFailures) {
         {"hash md5", 2, "usage: pkinova hash"},
         {"hash md5 missing.txt", 1, "cannot read missing.txt"},
         {"encrypt abc.txt out.bin", 2, "--key-file is required"},
-        {"encrypt --key-file short.hex abc.txt out.bin", 2, "32 hexadecimal digits"},
-        {"encrypt --key-file long.hex abc.txt out.bin", 2, "32 hexadecimal digits"},
-        {"encrypt --key-file odd.hex abc.txt out.bin", 2, "32 hexadecimal digits"},
-        {"encrypt --key-file junk.hex abc.txt out.bin", 2, "32 hexadecimal digits"},
-        {"decrypt --key-file other.hex abc.enc out.bin", 1, "Crypt_Dec_Data_S failed"},
-        {"decrypt --key-file key.hex abc.txt out.bin", 1, "Crypt_Dec_Data_S failed"},
+        {"encrypt --key-file short.hex abc.txt out.bin", 1, "32 hexadecimal digits"},
+        {"encrypt --key-file long.hex abc.txt out.bin", 1, "32 hexadecimal digits"},
+        {"encrypt --key-file odd.hex abc.txt out.bin", 1, "32 hexadecimal digits"},
+        {"encrypt --key-file junk.hex abc.txt out.bin", 1, "32 hexadecimal digits"},
+        {"decrypt --key-file other.hex abc.enc out.bin", 1, "does not decrypt"},
+        {"decrypt --key-file key.hex abc.txt out.bin", 1, "does not decrypt"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.arguments);
@@ -105,7 +105,7 @@ TEST_F(RsaCommands, GenkeyWritesOwnerOnlyKeyFileAndPublicKey) {
     EXPECT_EQ(
         std::filesystem::status(path("alice.key")).permissions() & std::filesystem::perms::all,
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(read("alice.pub.pem").rfind("-----BEGIN RSA PUBLIC KEY-----\r\n", 0), 0u);
+    EXPECT_EQ(read("alice.pub.pem").rfind("-----BEGIN RSA PUBLIC KEY-----\n", 0), 0u);
     ASSERT_EQ(run("genkey ./bob.key bob.pub.der").status, 0);
     const std::string der = read("bob.pub.der");
     ASSERT_EQ(der.size(), 140u);
@@ -149,7 +149,7 @@ TEST_F(RsaCommands, SealAndOpen) {
     ASSERT_EQ(run("genkey ./bob.key bob.pub.der").status, 0);
     const CliResult wrong = run("open ./bob.key data.env out.bin");
     EXPECT_EQ(wrong.status, 1);
-    EXPECT_NE(wrong.err.find("Crypt_Dec_Data failed"), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("does not open with ./bob.key"), std::string::npos) << wrong.err;
     EXPECT_FALSE(exists("out.bin"));
 }
 
@@ -163,18 +163,17 @@ TEST_F(RsaCommands, BadArgumentsAndFailures) {
         const char* message;
     };
     const Row rows[] = {
-        {"genkey keypair.db3 out.pub", 2, "reserved key name"},
-        {"genkey keypair.out out.pub", 2, "reserved key name"},
-        {"sign keypair.db1 message.txt out.sig", 2, "reserved key name"},
+        {"genkey keypair.db3 out.pub", 2, "the key store reserves"},
+        {"genkey keypair.out out.pub", 2, "the key store reserves"},
+        {"sign keypair.db1 message.txt out.sig", 1, "the key store reserves"},
         {"sign --alg sha256 ./alice.key message.txt out.sig", 2, "unknown digest"},
-        {"sign ./nobody.key message.txt out.sig", 1, "Crypt_Gen_Signature failed"},
-        {"sign --prikey garbage.pem message.txt out.sig", 1,
-         "Crypt_Gen_Signature_By_Prikey failed"},
-        {"verify garbage.pem message.txt message.txt", 1, "Crypt_Ver_Signature failed"},
-        {"seal garbage.pem message.txt out.env", 1, "Crypt_Enc_Data failed"},
+        {"sign ./nobody.key message.txt out.sig", 1, "cannot read ./nobody.key"},
+        {"sign --prikey garbage.pem message.txt out.sig", 1, "garbage.pem is not a private key"},
+        {"verify garbage.pem message.txt message.txt", 1, "garbage.pem is not an RSA public key"},
+        {"seal garbage.pem message.txt out.env", 1, "garbage.pem is not an RSA public key"},
         {"seal broken.pem message.txt out.env", 1, "neither DER nor PEM"},
-        {"open ./alice.key message.txt out.bin", 1, "Crypt_Dec_Data failed"},
-        {"open keypair.db2 message.txt out.bin", 2, "reserved key name"},
+        {"open ./alice.key message.txt out.bin", 1, "does not open with ./alice.key"},
+        {"open keypair.db2 message.txt out.bin", 1, "the key store reserves"},
         {"random 257", 2, "from 1 to 256"},
         {"random 0", 2, "from 1 to 256"},
         {"random 12x", 2, "from 1 to 256"},

@@ -25,7 +25,10 @@ TEST_F(CliTest, LibraryFailurePrintsTheErrorStack) {
     write("broken.pem", "-----BEGIN X-----\r\nAAEC\r\n");
     const CliResult result = run("pem2der broken.pem out.der");
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("func_no = 155 err_no = 3 err_msg = not find three ----- \n"),
+    // The sentence names the file; the library's entry stands beside it.
+    EXPECT_NE(result.err.find("broken.pem holds a broken PEM block"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("func_no = 155 err_no = 3 err_msg = not find three -----\n"),
               std::string::npos)
         << result.err;
 }

@@ -59,7 +59,7 @@ TEST_F(RequestCommands, ReqWritesPemRequestOfTheSubjectAndKey) {
             "emailAddress=alice@example.org/OU=Sales\\/Support'");
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string pem = read("alice.req");
-    EXPECT_EQ(pem.rfind("-----BEGIN CERTIFICATE REQUEST-----\r\n", 0), 0u) << pem;
+    EXPECT_EQ(pem.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u) << pem;
 
     const auto decoded = decode(request_der(pem));
     ASSERT_TRUE(decoded);
@@ -113,7 +113,7 @@ TEST_F(RequestCommands, ShowReqPrintsSubjectAndKey) {
     write("junk.der", std::string("\x30\x03\x02\x01\x00", 5));
     const CliResult junk = run("show req junk.der");
     EXPECT_EQ(junk.status, 1);
-    EXPECT_NE(junk.err.find("Crypt_Decode_Pkcs10 failed"), std::string::npos) << junk.err;
+    EXPECT_NE(junk.err.find("junk.der is not a PKCS #10 request"), std::string::npos) << junk.err;
 }
 
 // An SPKAC as DER and as the "SPKAC=" line of Base64 that openssl writes.
@@ -210,12 +210,12 @@ TEST_F(RequestCommands, BadArguments) {
     };
     const Row rows[] = {
         {"req ./alice.key out.req", 2, "--subject is required"},
-        {"req ./alice.key out.req --subject CN=Alice", 2, "must look like"},
-        {"req ./alice.key out.req --subject /XX=1", 2, "unknown subject attribute 'XX'"},
-        {"req ./alice.key out.req --subject /CN", 2, "unknown subject attribute 'CN'"},
-        {"req ./alice.key out.req --subject /CN=a/CN=b", 2, "empty or given twice"},
-        {"req ./alice.key out.req --subject /CN=", 2, "empty or given twice"},
-        {"req ./missing.key out.req --subject /CN=a", 1, "Crypt_GetRSAPublicKey failed"},
+        {"req ./alice.key out.req --subject CN=Alice", 2, "a name is written /C=CN"},
+        {"req ./alice.key out.req --subject /XX=1", 2, "unknown name attribute 'XX'"},
+        {"req ./alice.key out.req --subject /CN", 2, "unknown name attribute 'CN'"},
+        {"req ./alice.key out.req --subject /CN=a/CN=b", 2, "CN is given twice"},
+        {"req ./alice.key out.req --subject /CN=", 2, "CN is empty"},
+        {"req ./missing.key out.req --subject /CN=a", 1, "cannot read ./missing.key"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments);
