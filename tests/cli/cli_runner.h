@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/scratch_dir.h"
 
@@ -28,5 +30,27 @@ protected:
                                     out + "' 2>'" + err + "' </dev/null";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(".stdout"), read(".stderr")};
+    }
+
+    // Output (stdout and stderr) of a shell command run in the scratch folder.
+    std::string shell_output(const std::string& command) const {
+        const std::string line = "cd '" + dir().string() + "' && " + command + " 2>&1";
+        std::string output;
+        if (FILE* pipe = popen(line.c_str(), "r")) {
+            char chunk[512];
+            while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
+            pclose(pipe);
+        }
+        return output;
+    }
+
+    // The names in the scratch folder that start with prefix, hidden ones too.
+    std::vector<std::string> files_starting(const std::string& prefix) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0) names.push_back(name);
+        }
+        return names;
     }
 };
