@@ -158,11 +158,15 @@ std::optional<NameTexts> parse_name(std::string_view text, std::string& problem)
 // The serial rule: decimal, or 0x and hexadecimal; positive, at most 20
 // octets. Yields the DER INTEGER content (a 00 octet before a high bit).
 std::optional<Bytes> parse_serial(std::string_view text, std::string& problem);
-// "4660 (0x1234)": a serial (or any INTEGER content) in both forms.
+// "4660 (0x1234)": a serial in both forms. The library hands serials out as
+// unsigned octets, so the octets are read as a positive number.
 std::string serial_text(std::span<const std::uint8_t> content);
 
 // A time option: YYYYMMDDHHMMSS[Z] naming a real moment; yields 14 digits.
 std::optional<std::string> parse_time(std::string_view text, std::string& problem);
+
+// The moment `days` days after one given as fourteen digits, as fourteen digits.
+std::string days_after(const std::string& digits, long days);
 
 // A whole number from min to max.
 std::optional<long> parse_count(std::string_view text, long min, long max);

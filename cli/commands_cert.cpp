@@ -216,18 +216,6 @@ bool extension_options(const Arguments& args, Issue& a, std::string& problem) {
     return true;
 }
 
-// Days after a moment given as fourteen digits.
-std::string days_after(const std::string& digits, long days) {
-    std::tm tm{};
-    tm.tm_year = std::stoi(digits.substr(0, 4)) - 1900;
-    tm.tm_mon = std::stoi(digits.substr(4, 2)) - 1;
-    tm.tm_mday = std::stoi(digits.substr(6, 2));
-    tm.tm_hour = std::stoi(digits.substr(8, 2));
-    tm.tm_min = std::stoi(digits.substr(10, 2));
-    tm.tm_sec = std::stoi(digits.substr(12, 2));
-    return utc_digits(timegm(&tm) + days * 86400L);
-}
-
 // notBefore and notAfter from --not-before, --not-after and --days.
 bool validity_options(const Arguments& args, Issue& a, std::string& problem) {
     a.notBefore = utc_digits(std::time(nullptr));

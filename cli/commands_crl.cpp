@@ -117,7 +117,7 @@ int run_crl(const Arguments& args) {
     const auto days =
         parse_count(args.option("--days").value_or(std::to_string(kDefaultDays)), 1, 36500);
     if (!days) return usage_error(command, "--days takes a number of days from 1 to 36500");
-    std::string nextUpdate = utc_digits(now + *days * 86400L);
+    std::string nextUpdate = days_after(thisUpdate, *days);
     if (const auto text = args.option("--next-update")) {
         if (args.option("--days")) return usage_error(command, "give --days or --next-update");
         const auto time = parse_time(*text, problem);
@@ -232,8 +232,8 @@ constexpr Command kCommands[] = {
      "  instead types the issuer by hand, unchecked, with a warning (--aki-serial N and\n"
      "  --aki-issuer NAME then give the authority key identifier).\n"
      "KEY: a key file, PEM \"RSA PRIVATE KEY\" or PKCS #8 \"PRIVATE KEY\".\n"
-     "thisUpdate defaults to now, nextUpdate to --days N (default 7) later; --number N is the\n"
-     "  CRL number (default 1). --alg: md2, md5 or sha1 (default sha1).\n"
+     "thisUpdate defaults to now, nextUpdate to --days N (default 7) after it; --number N is\n"
+     "  the CRL number (default 1). --alg: md2, md5 or sha1 (default sha1).\n"
      "Entries: SERIAL[,DATE[,REASON[,INVALIDITY]]] on the command line or one a line in\n"
      "  --entries files (# starts a comment; blanks may separate the fields). DATE defaults to\n"
      "  now; REASON is - or one of unspecified, keyCompromise, CACompromise,\n"

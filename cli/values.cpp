@@ -3,6 +3,8 @@
 // command that takes it.
 #include <cctype>
 #include <charconv>
+#include <ctime>
+#include <string>
 
 #include "cli.h"
 #include "pkinova.h"
@@ -157,7 +159,6 @@ std::string serial_text(std::span<const std::uint8_t> content) {
         if (hex.size() > 2 || octet >> 4) hex += kDigits[octet >> 4];
         hex += kDigits[octet & 15];
     }
-    if (content.empty() || (content[0] & 0x80)) return hex;  // negative: hex alone
     char decimal[330] = "";
     if (magnitude.size() > 128 ||
         Crypt_Int2Char(magnitude.data(), static_cast<std::int32_t>(magnitude.size()), decimal) != 0)
@@ -193,6 +194,17 @@ std::optional<std::string> parse_time(std::string_view text, std::string& proble
         return std::nullopt;
     }
     return std::string(digits);
+}
+
+std::string days_after(const std::string& digits, long days) {
+    std::tm tm{};
+    tm.tm_year = std::stoi(digits.substr(0, 4)) - 1900;
+    tm.tm_mon = std::stoi(digits.substr(4, 2)) - 1;
+    tm.tm_mday = std::stoi(digits.substr(6, 2));
+    tm.tm_hour = std::stoi(digits.substr(8, 2));
+    tm.tm_min = std::stoi(digits.substr(10, 2));
+    tm.tm_sec = std::stoi(digits.substr(12, 2));
+    return utc_digits(timegm(&tm) + days * 86400L);
 }
 
 std::optional<long> parse_count(std::string_view text, long min, long max) {

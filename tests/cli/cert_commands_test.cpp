@@ -133,4 +133,53 @@ TEST_F(CertCommands, UsageErrors) {
     EXPECT_NE(refused.err.find("more than 255 characters"), std::string::npos) << refused.err;
 }
 
+TEST_F(CertCommands, DefaultsOthersToolsExpect) {
+    // basicConstraints of a CA certificate is critical unless asked otherwise.
+    ASSERT_EQ(run("cert --subject /CN=Loose --serial 2 --basic-constraints CA:TRUE --non-critical "
+                  "basicConstraints ca.pub ./ca.key loose.pem")
+                  .status,
+              0);
+    ASSERT_EQ(run("cert --subject /CN=Plain --serial 3 --basic-constraints CA:TRUE ca.pub ./ca.key "
+                  "plain.pem")
+                  .status,
+              0);
+    EXPECT_NE(openssl("x509 -in plain.pem -noout -text").find("Basic Constraints: critical"),
+              std::string::npos);
+    EXPECT_EQ(openssl("x509 -in loose.pem -noout -text").find("Basic Constraints: critical"),
+              std::string::npos);
+    // List options add up; a serial with leading zero octets is written in
+    // DER's shortest form, and openssl reads it.
+    ASSERT_EQ(run("cert --subject /CN=Leaf --issuer-cert ca.pem --serial 0x0000ff --key-usage "
+                  "digitalSignature --key-usage keyEncipherment,dataEncipherment leaf.pub ./ca.key "
+                  "leaf.pem")
+                  .status,
+              0);
+    const std::string text = openssl("x509 -in leaf.pem -noout -serial -text");
+    EXPECT_NE(text.find("serial=FF\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Digital Signature, Key Encipherment, Data Encipherment"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(run("show cert leaf.pem").out.find("Serial Number: 255 (0xff)"), std::string::npos);
+    // PEM written with LF line ends.
+    EXPECT_EQ(read("leaf.pem").find('\r'), std::string::npos);
+}
+
+TEST_F(CertCommands, BundleTakesAnyNumberOfCertificates) {
+    ASSERT_EQ(issue_leaf("").status, 0);
+    ASSERT_EQ(run("bundle --pem --out two.pem leaf.pem ca.pem").status, 0);
+    ASSERT_EQ(run("bundle --pkcs7 --out three.p7b two.pem ca.pem").status, 0);
+    const std::string printed = openssl("pkcs7 -inform DER -in three.p7b -print_certs -noout");
+    EXPECT_NE(printed.find("subject=C = CN, O = Quorvane, OU = Sales, CN = Alice"),
+              std::string::npos)
+        << printed;
+    size_t cas = 0;
+    for (size_t at = 0;
+         (at = printed.find("subject=C = CN, O = Quorvane, CN = Demo CA", at)) != std::string::npos;
+         ++at)
+        ++cas;
+    EXPECT_EQ(cas, 2u) << printed;
+    ASSERT_EQ(run("bundle --pkcs7 --pem --out three.p7b.pem two.pem ca.pem").status, 0);
+    EXPECT_EQ(openssl("pkcs7 -in three.p7b.pem -print_certs -noout"), printed);
+}
+
 }  // namespace

@@ -93,4 +93,26 @@ TEST_F(CrlCommands, ShowPrintsTheListLikeOpenssl) {
     }
 }
 
+TEST_F(CrlCommands, ListsCarryNextUpdateAndNumberByDefault) {
+    ASSERT_EQ(run("cert --self-signed --subject /CN=CA --serial 1 --basic-constraints CA:TRUE "
+                  "ca.pub ./ca.key ca.pem")
+                  .status,
+              0);
+    const CliResult made =
+        run("crl --issuer-cert ca.pem --key ./ca.key --this-update 20250101000000 list.pem 17");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string text = shell("openssl crl -in list.pem -noout -text");
+    EXPECT_NE(text.find("Next Update: Jan  8 00:00:00 2025 GMT"), std::string::npos) << text;
+    EXPECT_NE(text.find("X509v3 CRL Number: \n                1\n"), std::string::npos) << text;
+    // Decimal serials as in every command: 17 is 0x11.
+    EXPECT_NE(text.find("Serial Number: 11\n"), std::string::npos) << text;
+    // Named by its CA certificate; a hand-typed issuer draws a warning.
+    EXPECT_NE(text.find("serial:01"), std::string::npos) << text;
+    EXPECT_NE(shell("openssl crl -in list.pem -CAfile ca.pem -noout").find("verify OK"),
+              std::string::npos);
+    const CliResult typed = run("crl --issuer /CN=CA --key ./ca.key typed.pem");
+    EXPECT_EQ(typed.status, 0);
+    EXPECT_NE(typed.err.find("warning: the issuer name is taken as typed"), std::string::npos);
+}
+
 }  // namespace

@@ -56,3 +56,22 @@ TEST_F(CliTest, BadArgumentsGetUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliTest, DashIsStandardInputAndOutputAndDoubleDashEndsOptions) {
+    EXPECT_EQ(run("--version").out, "pkinova 1.10\n");
+    write("-odd.txt", "abc");
+    // "--" lets an operand start with a dash.
+    const CliResult hashed = run("hash sha1 -- -odd.txt");
+    EXPECT_EQ(hashed.status, 0) << hashed.err;
+    EXPECT_EQ(hashed.out, "a9993e364706816aba3e25717850c26c9cd0d89d  -odd.txt\n");
+    EXPECT_EQ(run("hash sha1 -odd.txt").status, 2);
+    // "-" reads standard input and writes standard output.
+    write("in.der", std::string("\x30\x03\x02\x01\x05", 5));
+    EXPECT_EQ(shell_output("'" KIT_CLI "' der2pem --label X in.der - | '" KIT_CLI
+                           "' pem2der - - | od -An -tx1"),
+              " 30 03 02 01 05\n");
+}
+
+}  // namespace
