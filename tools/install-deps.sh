@@ -8,6 +8,8 @@ packages=(
     # native build, unit tests and benchmarks
     cmake ninja-build g++ clang libclang-rt-14-dev clang-format git
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
+    # GnuTLS certtool, the second judge of the command-line tool's chains
+    gnutls-bin
     # Linux packages and their test
     dpkg-dev file pkgconf
     # Windows programs, built with mingw-w64 for 32-bit (the kit) and 64-bit

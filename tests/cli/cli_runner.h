@@ -34,7 +34,7 @@ protected:
 
     // Output (stdout and stderr) of a shell command run in the scratch folder.
     std::string shell_output(const std::string& command) const {
-        const std::string line = "cd '" + dir().string() + "' && " + command + " 2>&1";
+        const std::string line = "cd '" + dir().string() + "' && { " + command + "; } 2>&1";
         std::string output;
         if (FILE* pipe = popen(line.c_str(), "r")) {
             char chunk[512];
