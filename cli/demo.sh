@@ -15,7 +15,7 @@ step "library version"
 "$pkinova" version
 
 step "PEM armour: DER to PEM and back"
-openssl req -x509 -newkey rsa:1024 -nodes -keyout ca.key -subj "/CN=Demo CA" -days 1 \
+openssl req -x509 -newkey rsa:1024 -nodes -keyout openssl-ca.key -subj "/CN=Demo CA" -days 1 \
     -outform DER -out ca.der 2>/dev/null
 "$pkinova" der2pem --label CERTIFICATE ca.der ca.pem
 head -2 ca.pem
@@ -23,7 +23,7 @@ openssl x509 -in ca.pem -noout -subject
 "$pkinova" pem2der ca.pem ca-again.der
 cmp ca.der ca-again.der && echo "round trip: identical DER"
 
-step "a failing call prints the library's error stack"
+step "a failing call says why in words, with the library's own entries beside it"
 printf -- '-----BEGIN X' > broken.pem
 if "$pkinova" pem2der broken.pem broken.der; then exit 1; fi
 
@@ -70,43 +70,59 @@ head -c 128 ca.env > key-block.bin
 echo "openssl opens the key block too: a $(openssl pkeyutl -decrypt -keyform DER -inkey alice.key \
     -in key-block.bin | wc -c)-byte session key"
 
-step "certificates: a CA and a leaf issued by pkinova, shown, verified by pkinova and openssl"
+step "certificates: a self-signed CA and a leaf issued under its certificate, verified by pkinova and openssl"
 "$pkinova" genkey ./ca.key ca.pub
-"$pkinova" cert --subject "/C=CN/O=Quorvane/CN=Quorvane Demo CA" --serial 1 --days 3650 \
+"$pkinova" cert --self-signed --subject "/C=CN/O=Quorvane/CN=Quorvane Demo CA" --serial 1 --days 3650 \
     --key-usage keyCertSign,cRLSign --basic-constraints CA:TRUE,pathlen:0 \
-    --critical keyUsage,basicConstraints --policy "1.2.3.4=http://cps.quorvane.example" \
+    --critical keyUsage --policy "1.2.3.4=http://cps.quorvane.example" \
     --ns-cert-type sslCA,emailCA ca.pub ./ca.key ca-cert.pem
 "$pkinova" cert --subject "/C=CN/O=Quorvane/OU=Sales/CN=Alice/emailAddress=alice@quorvane.example" \
-    --issuer-cert ca-cert.pem --serial 0x0a0b0c --days 365 \
-    --key-usage digitalSignature,keyEncipherment --basic-constraints CA:FALSE \
+    --issuer-cert ca-cert.pem --days 365 \
+    --key-usage digitalSignature --key-usage keyEncipherment --basic-constraints CA:FALSE \
     --ns-cert-type client,email alice.pub.pem ./ca.key alice-cert.pem
 "$pkinova" show cert ca-cert.pem
 "$pkinova" show cert alice-cert.pem | head -12
 "$pkinova" verify-cert alice-cert.pem ca-cert.pem
 openssl verify -CAfile ca-cert.pem alice-cert.pem
 echo "show cert beside openssl x509 -text: only the name of SHA-1 differs (the library writes"
-echo "the OIW identifier 1.3.14.3.2.29, which openssl calls sha1WithRSA)"
+echo "the OIW identifier 1.3.14.3.2.29, which openssl calls sha1WithRSA) and show cert gives the"
+echo "serial in decimal and hexadecimal"
 "$pkinova" show cert alice-cert.pem > shown.txt
 openssl x509 -in alice-cert.pem -noout -text | diff - shown.txt || true
+
+step "refusals: each says why, exits 1 (2 for wrong usage) and leaves no file behind"
+try_refused() { if "$pkinova" "$@"; then exit 1; fi; }
+try_refused cert --subject /CN=Mallory --issuer-cert ca-cert.pem alice.pub.pem ./alice.key x.pem
+try_refused cert --subject /CN=Mallory alice.pub.pem ./ca.key x.pem
+try_refused cert --subject /CN=Mallory /bin/ls ./ca.key x.pem
+try_refused cert --subject /C=China/CN=Mallory --not-before 20251345000000 ca.pub ./ca.key x.pem
+try_refused cert --subject /CN=Mallory --serial 0 ca.pub ./ca.key x.pem
+try_refused pem2der /bin/ls x.der
+try_refused hash sha1 .
+[ ! -e x.pem ] && [ ! -e x.der ] && echo "no output file was left"
 
 step "a leaf checked against the wrong root: each check on its own line, exit 1"
 if "$pkinova" verify-cert ca-cert.pem alice-cert.pem; then exit 1; fi
 
-step "bundles: a SET in the order given, and the PKCS #7 form openssl reads"
+step "bundles: any number of certificates, as PEM, a DER SET, or the PKCS #7 form openssl reads"
+"$pkinova" bundle --pem --out chain.pem alice-cert.pem ca-cert.pem
 "$pkinova" bundle --out chain.der alice-cert.pem ca-cert.pem
-"$pkinova" bundle --pkcs7 --out chain.p7b alice-cert.pem ca-cert.pem
+"$pkinova" bundle --pkcs7 --out chain.p7b chain.pem
 openssl pkcs7 -inform DER -in chain.p7b -print_certs -noout
 
-step "revocation list: the CA revokes the leaf it issued; openssl verifies the list and refuses the leaf"
-"$pkinova" crl --issuer '/C=CN/O=Quorvane/CN=Quorvane Demo CA' --key ./ca.key \
-    --next-update "$(date -u -d '+30 days' +%Y%m%d%H%M%S)" --number 01 \
-    revoked.crl "0A0B0C,$(date -u +%Y%m%d%H%M%S),keyCompromise"
+step "revocation list: the CA revokes alice by the serial show cert printed"
+serial=$("$pkinova" show cert alice-cert.pem | sed -n 's/ *Serial Number: \([0-9]*\) .*/\1/p')
+echo "alice's serial: $serial"
+"$pkinova" crl --issuer-cert ca-cert.pem --key ./ca.key revoked.crl "$serial,-,keyCompromise"
 "$pkinova" show crl revoked.crl
+"$pkinova" verify-crl revoked.crl ca-cert.pem
 openssl crl -in revoked.crl -CAfile ca-cert.pem -noout
 if openssl verify -crl_check -CAfile ca-cert.pem -CRLfile revoked.crl alice-cert.pem; then
     exit 1
 fi
 echo "openssl refuses the leaf: it is on the list"
+if "$pkinova" verify-cert --crl revoked.crl alice-cert.pem ca-cert.pem; then exit 1; fi
+echo "and so does pkinova verify-cert --crl"
 
 step "certificate request: made for alice's key file, checked and printed by openssl, read back by pkinova"
 "$pkinova" req --subject "/C=CN/O=Quorvane/OU=Sales/CN=Alice" ./alice.key alice.req
@@ -122,6 +138,16 @@ echo "a certificate issued by the demo CA from the request, under the request's 
 "$pkinova" cert --issuer-cert ca-cert.pem --serial 0x0d alice.req ./ca.key alice-from-req.pem
 openssl x509 -in alice-from-req.pem -noout -subject
 openssl verify -CAfile ca-cert.pem alice-from-req.pem
+
+step "keys as openssl writes them: PKCS #8 and traditional PEM sign like the key file"
+"$pkinova" sign --alg sha1 alice.pem ca.der ca.pem.sig
+openssl pkey -in alice.pem -out alice.pk8
+head -1 alice.pk8
+"$pkinova" sign --alg sha1 alice.pk8 ca.der ca.pk8.sig
+cmp ca.sig ca.pem.sig && cmp ca.sig ca.pk8.sig && echo "the same signature from all three forms"
+"$pkinova" show key alice.pk8
+"$pkinova" pubkey alice-cert.pem - | head -1
+"$pkinova" verify alice-cert.pem ca.der ca.sig
 
 step "Netscape SPKAC: made by openssl with a challenge, read by pkinova"
 openssl spkac -key alice.pem -challenge abc -out alice.spkac

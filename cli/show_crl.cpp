@@ -31,8 +31,10 @@ int show_crl(const std::string& path) {
     while (Crypt_Decode_Crl_Update(handle, serial, &serialLength, date, &selector, &critical,
                                    &reason, invalidity) == 0) {
         const std::span<const std::uint8_t> number(serial, serialLength);
-        revoked +=
-            "    Serial Number: " + hex_upper(number, nullptr) + " (" + serial_text(number) + ")\n";
+        // openssl's hexadecimal, and the decimal the other commands print.
+        const std::string both = serial_text(number);
+        revoked += "    Serial Number: " + hex_upper(number, nullptr) + " (" +
+                   both.substr(0, both.find(' ')) + ")\n";
         revoked += "        Revocation Date: " + printed_time(date) + "\n";
         if (selector == 0) continue;
         revoked += "        CRL entry extensions:\n";
