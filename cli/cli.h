@@ -77,13 +77,6 @@ int usage_error(const Command& command, std::string_view problem);
 void print_usage(const Command& command, std::FILE* to);
 void print_help(const Command& command, std::FILE* to);
 
-// Help texts shared by several commands.
-inline constexpr std::string_view kTimeHelp =
-    "Times are UTC, written YYYYMMDDHHMMSS (a trailing Z is allowed), e.g. 20250101000000.";
-inline constexpr std::string_view kSerialHelp =
-    "Serial numbers are decimal (4660) or hexadecimal with 0x (0x1234): a positive number of at "
-    "most 20 octets, the same rule in every command; `pkinova show cert` prints both forms.";
-
 // ---- Reporting ----------------------------------------------------------------
 // Every failure is one sentence on stderr, "pkinova: ...", and exit 1.
 

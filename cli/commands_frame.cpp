@@ -41,7 +41,15 @@ int run_pem2der(const Arguments& args) {
 constexpr std::string_view kLabelOption[] = {"--label"};
 
 constexpr Command kCommands[] = {
-    {"version", "", "print the library version", {}, {}, 0, 0, run_version},
+    {"version",
+     "",
+     "print the library version (also pkinova --version)",
+     {},
+     {},
+     0,
+     0,
+     run_version,
+     "example: pkinova version"},
     {"der2pem",
      "--label LABEL IN OUT",
      "wrap the DER file IN in PEM armour \"-----BEGIN LABEL-----\" ... \"-----END LABEL-----\"",
