@@ -133,6 +133,7 @@ TEST_F(Refusals, BadInputIsRefusedWithTheReasonAndNoOutput) {
         std::string hidden(1, '.');
         hidden += row.output;
         EXPECT_TRUE(files_starting(hidden).empty()) << hidden;
+        std::filesystem::remove(path(row.output));  // one fault, one failing row
     }
     // The refused genkey left the key it would have replaced alone.
     EXPECT_EQ(read("ca.key"), caKey);
