@@ -8,6 +8,7 @@
 #include "cert/name_parameters.h"
 #include "cert/x509_tbs_cert.h"
 #include "core/error_stack.h"
+#include "crypto/digests.h"
 #include "pkinova.h"
 
 using namespace cert_record;
@@ -20,6 +21,9 @@ constexpr u32 kValidityChars = kCallerTimeTextSize - 1;
 constexpr u32 kUsagePeriodChars = 30;  // the period's time texts get a "Z" in a 32-byte field
 constexpr u32 kCpsChars = kQualifierSize - 1;
 constexpr u32 kKeyTextChars = kKeyReferenceSize - 1;
+
+// Room for the DER of the signing key's public key.
+constexpr u32 kSignerPublicKeySize = 140;
 
 // rsaEncryption keys carry NULL parameters.
 constexpr u8 kNullParameters[] = {0x05, 0x00};
@@ -231,6 +235,36 @@ void fill_extensions(const EncodeArguments& a, CERT_EXTN_INFO* info) {
     }
 }
 
+// Key identifiers are the SHA-1 of the subjectPublicKey BIT STRING's value,
+// which for an RSA key is its public key DER (RFC 5280 4.2.1.2, method 1).
+// The authority's comes from the public half of the signing key file, so it
+// equals the subject key identifier of the issuer's certificate.
+u32 fill_key_identifiers(const EncodeArguments& a, CERT_EXTN_INFO* info) {
+    auto critical = [&](u32 bit) -> u8 { return (a.critical & bit) != 0; };
+    if (a.extensions & kBitSubjectKeyIdentifier) {
+        USER_XEXT_SubjectKeyIdentifier& subject = info->subjectKeyIdentifier;
+        if (!sha1_digest(a.publicKey, a.publicKeyLength, subject.keyIdentifier))
+            return fail(322, 15, "sha1_digest");
+        subject.length = kSha1Length;
+        subject.critical = critical(kBitSubjectKeyIdentifier);
+        info->present[kExtSubjectKeyIdentifier] = 1;
+    }
+    if (a.extensions & kBitAuthorityKeyIdentifierOfSigner) {
+        u8 signerKey[kSignerPublicKeySize];
+        u32 signerKeyLength = 0;
+        if (Crypt_GetRSAPublicKey(a.keyReference, a.secondText, signerKey, &signerKeyLength) != 0)
+            return fail(322, 16, "Crypt_GetRSAPublicKey");
+        USER_XEXT_AuthorityKeyIdentifier& authority = info->authorityKeyIdentifier;
+        if (!sha1_digest(signerKey, signerKeyLength, authority.keyIdentifier))
+            return fail(322, 15, "sha1_digest");
+        authority.keyIdentifierLength = kSha1Length;
+        authority.keyIdentifierPresent = 1;
+        authority.critical = critical(kBitAuthorityKeyIdentifierOfSigner);
+        info->present[kExtAuthorityKeyIdentifier] = 1;
+    }
+    return 0;
+}
+
 u32 encode_certificate(const EncodeArguments& a, u8* certificate, u32* certificateLength) {
     if (check_arguments(a) != 0) return 1;
     const TbsRecord body = new_tbs_record();
@@ -240,6 +274,7 @@ u32 encode_certificate(const EncodeArguments& a, u8* certificate, u32* certifica
     }
     fill_body(a, body.get());
     fill_extensions(a, &body->extensions);
+    if (fill_key_identifiers(a, &body->extensions) != 0) return 1;
     body->extensionsPresent = (a.extensions & kMeaningfulBits) != 0;
 
     USER_X509_ALG_ID algorithm{};

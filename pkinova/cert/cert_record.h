@@ -20,7 +20,12 @@ inline constexpr u32 kBitBasicConstraints = 0x010;
 inline constexpr u32 kBitNetscapeCertType = 0x040;
 inline constexpr u32 kBitSetHashedRootKey = 0x080;
 inline constexpr u32 kBitSetCertType = 0x100;
-inline constexpr u32 kMeaningfulBits = 0x1DF;  // 0x020 and 0x200 upward mean nothing
+// Written by the certificate encoder only: the subject key identifier
+// computed from the subject's public key, and the authority key identifier
+// computed from the signing key's.
+inline constexpr u32 kBitSubjectKeyIdentifier = 0x200;
+inline constexpr u32 kBitAuthorityKeyIdentifierOfSigner = 0x400;
+inline constexpr u32 kMeaningfulBits = 0x7DF;  // 0x020 and 0x800 upward mean nothing
 
 // The four policy argument groups of the exports.
 inline constexpr u32 kPolicyArguments = 4;

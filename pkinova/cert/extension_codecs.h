@@ -99,6 +99,10 @@ u32 free_POLICY_QUALIFIER(POLICY_QUALIFIER* first);
 
 // ---- authorityKeyIdentifier (read only) -------------------------------------------
 
+u32 Encode_XEXT_AuthorityKeyIdentifier(X509_EXTN* node,
+                                       const USER_XEXT_AuthorityKeyIdentifier* user);
+u32 u2l_XEXT_AuthorityKeyIdentifier(X509_EXTN_LIST* list,
+                                    const USER_XEXT_AuthorityKeyIdentifier* user);
 u32 Decode_XEXT_AuthorityKeyIdentifier(const X509_EXTN* node, XEXT_AuthorityKeyIdentifier* out);
 
 // ---- subjectKeyIdentifier -------------------------------------------------------------

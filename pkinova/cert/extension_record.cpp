@@ -19,8 +19,15 @@ struct EncodeStep {
     u32 (*run)(X509_EXTN_LIST* list, const CERT_EXTN_INFO* info);
 };
 
-// The authority key identifier is never written.
+// The authority key identifier is written only when it carries a key
+// identifier: the issuer-and-serial form alone, all the record could hold
+// before key identifiers were computed, is never written.
 constexpr EncodeStep kEncodeSteps[] = {
+    {kExtAuthorityKeyIdentifier, "u2l_XEXT_AuthorityKeyIdentifier",
+     [](X509_EXTN_LIST* l, const CERT_EXTN_INFO* i) {
+         if (!i->authorityKeyIdentifier.keyIdentifierPresent) return 0u;
+         return u2l_XEXT_AuthorityKeyIdentifier(l, &i->authorityKeyIdentifier);
+     }},
     {kExtSubjectKeyIdentifier, "u2l_XEXT_SubjectKeyIdentifier",
      [](X509_EXTN_LIST* l, const CERT_EXTN_INFO* i) {
          return u2l_XEXT_SubjectKeyIdentifier(l, &i->subjectKeyIdentifier);

@@ -1,5 +1,6 @@
-// The two key identifier extensions. The authority key identifier is only
-// read; the subject key identifier is written and read.
+// The two key identifier extensions, written and read. An authority key
+// identifier is written only with a key identifier; the issuer and serial
+// travel beside it when the caller gives them.
 //
 //   AuthorityKeyIdentifier ::= SEQUENCE {
 //       keyIdentifier             [0] KeyIdentifier OPTIONAL,
@@ -10,6 +11,8 @@
 
 #include "cert/extension_steps.h"
 #include "core/element_list.h"
+#include "core/x500_name.h"
+#include "core/x509_fields.h"
 
 namespace {
 
@@ -47,6 +50,30 @@ u32 read_authority_items(ASN1_SEQUENCE* item, XEXT_AuthorityKeyIdentifier* out) 
                 break;
         }
     }
+    return 0;
+}
+
+// GeneralNames holding one directoryName ([4] EXPLICIT Name), tagged [1]
+// IMPLICIT as authorityCertIssuer.
+u32 encode_cert_issuer(const USER_GENERAL_NAMES& names, DATA_BUFFER* out) {
+    SequenceList generalNames;
+    for (u32 i = 0; i < names.count && i < kGeneralNameCount; ++i) {
+        if (!names.names[i].directoryNamePresent) continue;
+        X500_NAME* chain = nullptr;
+        if (u2l_X500_NAME(&names.names[i].directoryName, &chain) != 0)
+            return fail(526, 4, "u2l_X500_NAME");
+        ScopedBuffer name;
+        const u32 encoded = Der_Encode_X500_Name(chain, name.get());
+        free_X500_NAME(chain);
+        if (encoded != 0) return fail(526, 4, "Der_Encode_X500_Name");
+        ASN1_SEQUENCE* cell = generalNames.append_node();
+        if (!cell) return fail(526, 1, "new_ASN1_SEQUENCE");
+        if (ASN1_Encode_Explicit_Tag_P(&*name, 4, &cell->element) != 0)
+            return fail(526, 4, "ASN1_Encode_Explicit_Tag");
+    }
+    if (ASN1_Encode_Sequence(generalNames.head(), out) != 0)
+        return fail(526, 4, "ASN1_Encode_Sequence");
+    out->data[0] = kTagCertIssuer;
     return 0;
 }
 
@@ -100,6 +127,46 @@ u32 Decode_XEXT_AuthorityKeyIdentifier(const X509_EXTN* node, XEXT_AuthorityKeyI
         return 1;
     }
     return 0;
+}
+
+// The items in the order of the SEQUENCE; each universal tag gives way to its
+// implicit context tag.
+u32 Encode_XEXT_AuthorityKeyIdentifier(X509_EXTN* node,
+                                       const USER_XEXT_AuthorityKeyIdentifier* user) {
+    Clear_Err();
+    if (identify_node(node, kOidAuthorityKeyIdentifier, user->critical) != 0)
+        return fail(526, 2, "ASN1_Find_Object_ID");
+    SequenceList items;
+    ASN1_SEQUENCE* cell = items.append_node();
+    if (!cell) return fail(526, 1, "new_ASN1_SEQUENCE");
+    if (ASN1_Encode_Octet_String(user->keyIdentifierLength, user->keyIdentifier, &cell->element) !=
+        0)
+        return fail(526, 3, "ASN1_Encode_Octet_String");
+    cell->element.data[0] = kTagKeyIdentifier;
+    if (user->issuerAndSerialPresent) {
+        cell = items.append_node();
+        if (!cell) return fail(526, 1, "new_ASN1_SEQUENCE");
+        if (encode_cert_issuer(user->authorityCertIssuer, &cell->element) != 0) return 1;
+        cell = items.append_node();
+        if (!cell) return fail(526, 1, "new_ASN1_SEQUENCE");
+        const USER_SERIAL_NUMBER& serial = user->authorityCertSerialNumber;
+        if (ASN1_Encode_Integer(serial.serialLength, serial.serial, &cell->element) != 0)
+            return fail(526, 5, "ASN1_Encode_Integer");
+        cell->element.data[0] = kTagCertSerialNumber;
+    }
+    if (ASN1_Encode_Sequence(items.head(), &node->extnValue) != 0)
+        return fail(526, 6, "ASN1_Encode_Sequence");
+    return 0;
+}
+
+u32 u2l_XEXT_AuthorityKeyIdentifier(X509_EXTN_LIST* list,
+                                    const USER_XEXT_AuthorityKeyIdentifier* user) {
+    Clear_Err();
+    if (user->keyIdentifierLength == 0 || user->keyIdentifierLength > kKeyIdentifierSize)
+        return fail(527, 4, "keyIdentifier length error");
+    return append_and_encode(
+        527, 3, "Encode_XEXT_AuthorityKeyIdentifier", list,
+        [&](X509_EXTN* node) { return Encode_XEXT_AuthorityKeyIdentifier(node, user); });
 }
 
 u32 l2u_XEXT_AuthorityKeyIdentifier(X509_EXTN_LIST* list, USER_XEXT_AuthorityKeyIdentifier* user,

@@ -124,7 +124,12 @@ PKINOVA_API uint32_t Crypt_Int2Char(const uint8_t* bytes, int32_t length, char* 
    digits YYYYMMDDHHMMSS, UTC. Extension sets are bit sets: 0x001
    authorityKeyIdentifier (read only; never written), 0x002 keyUsage, 0x004
    privateKeyUsagePeriod, 0x008 certificatePolicies, 0x010 basicConstraints,
-   0x040 netscapeCertType, 0x080 setHashedRootKey, 0x100 setCertType. */
+   0x040 netscapeCertType, 0x080 setHashedRootKey, 0x100 setCertType.
+   Crypt_Encode_Cert also takes 0x200 subjectKeyIdentifier (the SHA-1 of the
+   public key) and 0x400 authorityKeyIdentifier with the SHA-1 of the signing
+   key's public key as keyIdentifier, and, when 0x001 is set as well, the aki
+   name and serial as authorityCertIssuer and authorityCertSerialNumber; the
+   same bits of the critical set mark them critical. */
 
 /* Room for a signed certificate, and the largest signature one may carry. */
 #define PKINOVA_CERT_SIZE 8192

@@ -18,7 +18,8 @@
 namespace {
 
 constexpr uint32_t kKeyUsage = 0x002, kPkup = 0x004, kPolicies = 0x008, kBasic = 0x010,
-                   kNetscape = 0x040, kHashedRoot = 0x080, kSetType = 0x100, kAki = 0x001;
+                   kNetscape = 0x040, kHashedRoot = 0x080, kSetType = 0x100, kAki = 0x001,
+                   kSki = 0x200, kAkiOfSigner = 0x400;
 
 class CertInterop : public OpensslWorkspace {
 protected:
@@ -154,6 +155,30 @@ TEST_F(CertInterop, IssuedCertificatesPrintAndVerify) {
     write("md2.der", leaf);
     expect_has(openssl("x509 -inform DER -in md2.der -noout -text").output,
                "Signature Algorithm: md2WithRSAEncryption");
+}
+
+// Strict verification wants a subject key identifier on the CA and an
+// authority key identifier on the leaf; without them it refuses the chain.
+TEST_F(CertInterop, KeyIdentifiersPassStrictVerification) {
+    for (const bool withIdentifiers : {true, false}) {
+        SCOPED_TRACE(withIdentifiers ? "with key identifiers" : "without");
+        CertArgs root = root_args(3);
+        CertArgs leaf = leaf_args(3);
+        if (withIdentifiers) {
+            root.extensions |= kSki;
+            leaf.extensions |= kSki | kAkiOfSigner;
+        }
+        write_pem("ca", issue(root));
+        write_pem("leaf", issue(leaf));
+        const OpensslResult verify =
+            openssl("verify -x509_strict -auth_level 0 -CAfile ca.pem leaf.pem");
+        EXPECT_EQ(verify.status == 0, withIdentifiers) << verify.output;
+        if (withIdentifiers) {
+            const OpensslResult text = openssl("x509 -in leaf.pem -noout -text");
+            expect_has(text.output, "X509v3 Subject Key Identifier");
+            expect_has(text.output, "X509v3 Authority Key Identifier");
+        }
+    }
 }
 
 TEST_F(CertInterop, BundlesReadByOpenssl) {
