@@ -17,7 +17,8 @@ constexpr std::size_t kPolicies = 4;
 
 // Extension bits of the library's interface.
 constexpr std::uint32_t kAki = 0x001, kKeyUsage = 0x002, kPkup = 0x004, kPoliciesBit = 0x008,
-                        kBasic = 0x010, kNetscape = 0x040, kHashedRoot = 0x080, kSetType = 0x100;
+                        kBasic = 0x010, kNetscape = 0x040, kHashedRoot = 0x080, kSetType = 0x100,
+                        kSubjectKeyId = 0x200, kAuthorityKeyId = 0x400;
 
 // keyUsage bits the chain checks ask for.
 constexpr int kKeyCertSignBit = 5, kCrlSignBit = 6;
@@ -83,6 +84,14 @@ struct Certificate {
     char reservedText[1];
     USER_PRIVATE_EXTENSIONS privateExtensions;
 };
+
+// An extension found in a certificate's DER by its dotted identifier: its
+// critical flag and the extnValue octets.
+struct RawExtension {
+    bool critical;
+    Bytes value;
+};
+std::optional<RawExtension> find_extension(std::span<const std::uint8_t> der, std::string_view oid);
 
 // The name of a signature algorithm code as openssl prints it.
 std::string_view algorithm_name(std::uint32_t code);

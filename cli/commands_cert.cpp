@@ -163,6 +163,12 @@ int run_cert(const Arguments& args) {
                                          ": give --issuer-cert CA-CERT to issue under a CA");
         a.issuer = a.subject;
     }
+    // Key identifiers, which path building and strict verifiers look for: the
+    // subject's on every certificate, the signer's on every issued one.
+    if (!args.flag("--no-key-ids")) {
+        a.extensions |= kSubjectKeyId;
+        if (issuerCertPath || issuerText) a.extensions |= kAuthorityKeyId;
+    }
     a.keyFile = signer->name();
     Bytes certificate(PKINOVA_CERT_SIZE);
     uint32_t length = 0;
@@ -193,7 +199,7 @@ constexpr std::string_view kCertOptions[] = {"--alg",
                                              "--hashed-root-key",
                                              "--critical",
                                              "--non-critical"};
-constexpr std::string_view kCertFlags[] = {"--der", "--self-signed"};
+constexpr std::string_view kCertFlags[] = {"--der", "--self-signed", "--no-key-ids"};
 
 constexpr Command kCommands[] = {
     {"cert",
@@ -202,7 +208,8 @@ constexpr Command kCommands[] = {
      "            [--key-usage LIST] [--basic-constraints CA:TRUE[,pathlen:N]|CA:FALSE]\n"
      "            [--policy OID[=CPS]]... [--pkup-not-before T] [--pkup-not-after T]\n"
      "            [--ns-cert-type LIST] [--set-cert-type LIST] [--hashed-root-key HEX]\n"
-     "            [--critical LIST] [--non-critical LIST] [--der] PUBKEY SIGNING-KEY OUT",
+     "            [--critical LIST] [--non-critical LIST] [--no-key-ids] [--der]\n"
+     "            PUBKEY SIGNING-KEY OUT",
      "issue a certificate for the public key or PKCS #10 request PUBKEY, signed with SIGNING-KEY",
      kCertOptions, kCertFlags, 3, 3, run_cert,
      "PUBKEY      an RSA public key (DER, PEM \"RSA PUBLIC KEY\" or \"PUBLIC KEY\") or a PKCS #10\n"
@@ -227,6 +234,9 @@ constexpr Command kCommands[] = {
      "--critical / --non-critical: keyUsage, privateKeyUsagePeriod, certificatePolicies,\n"
      "             basicConstraints, nsCertType, hashedRootKey, setCertType\n"
      "             (basicConstraints of a CA certificate is critical by default)\n"
+     "Every certificate carries a subjectKeyIdentifier and every issued one an\n"
+     "authorityKeyIdentifier (the SHA-1 of the signer's public key); --no-key-ids leaves\n"
+     "both out.\n"
      "Lists are comma-separated; an option given again adds to its list.\n"
      "Serial numbers are decimal (4660) or hexadecimal with 0x (0x1234): positive, at most\n"
      "20 octets, the same rule in every command; without --serial a random one is drawn.\n"

@@ -83,7 +83,7 @@ step "certificates: a self-signed CA and a leaf issued under its certificate, ve
 "$pkinova" show cert ca-cert.pem
 "$pkinova" show cert alice-cert.pem | head -12
 "$pkinova" verify-cert alice-cert.pem ca-cert.pem
-openssl verify -CAfile ca-cert.pem alice-cert.pem
+openssl verify -x509_strict -CAfile ca-cert.pem alice-cert.pem
 echo "show cert beside openssl x509 -text: only the name of SHA-1 differs (the library writes"
 echo "the OIW identifier 1.3.14.3.2.29, which openssl calls sha1WithRSA) and show cert gives the"
 echo "serial in decimal and hexadecimal"
@@ -117,7 +117,7 @@ echo "alice's serial: $serial"
 "$pkinova" show crl revoked.crl
 "$pkinova" verify-crl revoked.crl ca-cert.pem
 openssl crl -in revoked.crl -CAfile ca-cert.pem -noout
-if openssl verify -crl_check -CAfile ca-cert.pem -CRLfile revoked.crl alice-cert.pem; then
+if openssl verify -x509_strict -crl_check -CAfile ca-cert.pem -CRLfile revoked.crl alice-cert.pem; then
     exit 1
 fi
 echo "openssl refuses the leaf: it is on the list"

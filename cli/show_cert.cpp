@@ -19,9 +19,48 @@ void extension_header(const char* name, const Certificate& d, uint32_t bit) {
     std::printf("            %s: %s\n", name, (d.critical & bit) ? "critical" : "");
 }
 
-void print_extensions(const Certificate& d) {
-    if (d.extensions == 0 && d.privateExtensions.count == 0) return;
+// The key identifier inside a subjectKeyIdentifier (an OCTET STRING) or an
+// authorityKeyIdentifier ([0] of its SEQUENCE), when there is one.
+std::optional<Bytes> key_identifier(const std::optional<RawExtension>& extension,
+                                    std::uint8_t outerTag, std::uint8_t innerTag) {
+    if (!extension) return std::nullopt;
+    const Bytes& value = extension->value;
+    const auto outer = element_at(value, 0);
+    if (!outer || outer->tag != outerTag) return std::nullopt;
+    if (outerTag == innerTag)
+        return Bytes(value.begin() + static_cast<long>(outer->content),
+                     value.begin() + static_cast<long>(outer->end));
+    const auto inner = element_at(value, outer->content);
+    if (!inner || inner->tag != innerTag || inner->end > outer->end) return std::nullopt;
+    return Bytes(value.begin() + static_cast<long>(inner->content),
+                 value.begin() + static_cast<long>(inner->end));
+}
+
+void print_extensions(const Certificate& d, std::span<const std::uint8_t> der) {
+    // The library's record does not carry the key identifiers; they are read
+    // from the DER.
+    const auto subjectKeyId = find_extension(der, "2.5.29.14");
+    const auto authorityKeyId = key_identifier(find_extension(der, "2.5.29.35"), 0x30, 0x80);
+    if (d.extensions == 0 && d.privateExtensions.count == 0 && !subjectKeyId) return;
     std::printf("        X509v3 extensions:\n");
+    // In the order the library writes them: the key identifiers first.
+    if (d.extensions & kAki) {
+        extension_header("X509v3 Authority Key Identifier", d, kAki);
+        if (authorityKeyId)
+            std::printf("                %s\n", hex_upper(*authorityKeyId, ":").c_str());
+        if (d.aki[0][0] || printed_name(d.aki, true).size())
+            std::printf("                DirName:%s\n", printed_name(d.aki, true).c_str());
+        if (d.akiSerialLength != 0) {
+            std::printf("                serial:");
+            for (uint32_t i = 0; i < d.akiSerialLength; ++i)
+                std::printf("%02X%s", d.akiSerial[i], i + 1 < d.akiSerialLength ? ":" : "\n");
+        }
+    }
+    if (const auto id = key_identifier(subjectKeyId, 0x04, 0x04)) {
+        std::printf("            X509v3 Subject Key Identifier: %s\n",
+                    subjectKeyId->critical ? "critical" : "");
+        std::printf("                %s\n", hex_upper(*id, ":").c_str());
+    }
     if (d.extensions & kPkup) {
         extension_header("X509v3 Private Key Usage Period", d, kPkup);
         std::string line;
@@ -62,16 +101,6 @@ void print_extensions(const Certificate& d) {
         extension_header("setCext-hashedRoot", d, kHashedRoot);
         print_hex_block({d.hashedRootKey.data(), d.hashedRootKeyLength}, 16, 20);
     }
-    if (d.extensions & kAki) {
-        extension_header("X509v3 Authority Key Identifier", d, kAki);
-        if (d.aki[0][0] || printed_name(d.aki, true).size())
-            std::printf("                DirName:%s\n", printed_name(d.aki, true).c_str());
-        if (d.akiSerialLength != 0) {
-            std::printf("                serial:");
-            for (uint32_t i = 0; i < d.akiSerialLength; ++i)
-                std::printf("%02X%s", d.akiSerial[i], i + 1 < d.akiSerialLength ? ":" : "\n");
-        }
-    }
     const USER_PRIVATE_EXTENSIONS& p = d.privateExtensions;
     for (uint32_t i = 0; i < p.count && i < PKINOVA_PRIVATE_EXTENSIONS; ++i) {
         std::printf("            %s: %s\n", dotted_oid({p.oid[i], p.oidLength[i]}).c_str(),
@@ -97,7 +126,7 @@ int show_cert(const std::string& path) {
     std::printf(
         "        Subject Public Key Info:\n            Public Key Algorithm: rsaEncryption\n");
     print_rsa_key(public_key_of(d), 16);
-    print_extensions(d);
+    print_extensions(d, certificate->der);
     std::printf("    Signature Algorithm: %s\n    Signature Value:\n", algorithm.c_str());
     print_hex_block({d.signature.data(), d.signatureLength}, 8, 18);
     return kExitOk;

@@ -160,6 +160,20 @@ TEST_F(CertCommands, DefaultsOthersToolsExpect) {
               std::string::npos)
         << text;
     EXPECT_NE(run("show cert leaf.pem").out.find("Serial Number: 255 (0xff)"), std::string::npos);
+    // Key identifiers: the subject's own, and on an issued certificate the
+    // issuer's, which is the CA's own; --no-key-ids leaves both out.
+    const std::string ca = openssl("x509 -in ca.pem -noout -ext subjectKeyIdentifier");
+    const std::string caId = ca.substr(ca.find('\n') + 1);
+    ASSERT_GT(caId.size(), 40u) << ca;
+    EXPECT_NE(openssl("x509 -in leaf.pem -noout -ext authorityKeyIdentifier").find(caId),
+              std::string::npos);
+    EXPECT_NE(openssl("x509 -in leaf.pem -noout -ext subjectKeyIdentifier").find(":"),
+              std::string::npos);
+    ASSERT_EQ(run("cert --subject /CN=Bare --issuer-cert ca.pem --no-key-ids leaf.pub ./ca.key "
+                  "bare.pem")
+                  .status,
+              0);
+    EXPECT_EQ(openssl("x509 -in bare.pem -noout -text").find("Key Identifier"), std::string::npos);
     // PEM written with LF line ends.
     EXPECT_EQ(read("leaf.pem").find('\r'), std::string::npos);
 }

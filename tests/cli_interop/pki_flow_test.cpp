@@ -37,9 +37,10 @@ protected:
 };
 
 TEST_F(PkiFlow, OpensslRefusesTheLeafRevokedByItsPrintedSerial) {
+    // -x509_strict wants the key identifiers the tool writes by default.
     // SHA-1, the tool's current default, sits at openssl's lowest security
     // level; -auth_level 0 keeps the verdict about the chain alone.
-    const std::string verify = "openssl verify -auth_level 0 -CAfile ca.pem ";
+    const std::string verify = "openssl verify -x509_strict -auth_level 0 -CAfile ca.pem ";
     ASSERT_NE(shell_output(verify + "leaf.pem").find("leaf.pem: OK"), std::string::npos);
     ASSERT_NE(shell_output("openssl req -in leaf.req -verify -noout").find("verify OK"),
               std::string::npos);
