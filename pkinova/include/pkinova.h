@@ -302,16 +302,19 @@ PKINOVA_API uint32_t Crypt_Decode_NetscapeCertReq(const uint8_t* request, uint32
 
 /* ---- Digests ------------------------------------------------------------ */
 
-/* Algorithm codes: 1 or 7 MD2, 2 or 5 MD5, 3 or 6 SHA-1; any other code,
-   or a digest the platform cannot compute, returns 1 and leaves the outputs
-   untouched. Neither function touches the error stack. */
+/* Algorithm codes: 1 or 7 MD2, 2 or 5 MD5, 3 or 6 SHA-1, 11 SHA-256,
+   12 SHA-384, 13 SHA-512, 14 SHA-224; any other code, or a digest the
+   platform cannot compute, returns 1 and leaves the outputs untouched.
+   Neither function touches the error stack. */
 
-/* digest needs 16 bytes (MD2, MD5) or 20 bytes (SHA-1). */
+/* digest needs 16 bytes (MD2, MD5), 20 bytes (SHA-1), 28 (SHA-224), 32
+   (SHA-256), 48 (SHA-384) or 64 (SHA-512). */
 PKINOVA_API uint32_t Crypt_Gen_Hash(int32_t algorithm, const uint8_t* data, uint32_t length,
                                     uint8_t* digest, uint32_t* digestLength);
 
-/* The PKCS #1 DigestInfo of the digest; encoded needs 34 bytes (MD2, MD5)
-   or 35 bytes (SHA-1). */
+/* The PKCS #1 DigestInfo of the digest; encoded needs 34 bytes (MD2, MD5),
+   35 bytes (SHA-1), 47 (SHA-224), 51 (SHA-256), 67 (SHA-384) or 83
+   (SHA-512). */
 PKINOVA_API uint32_t Crypt_Gen_Encoded_Hash(int32_t algorithm, const uint8_t* data, uint32_t length,
                                             uint8_t* encoded, uint32_t* encodedLength);
 
