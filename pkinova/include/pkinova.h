@@ -243,8 +243,10 @@ PKINOVA_API uint32_t Crypt_Gen_Ie_Cert_Chain(const uint8_t* certificateSet, uint
                                              uint8_t* output, uint32_t* outputLength);
 
 /* 0 when the certificate's signature verifies under the root certificate's
-   public key (at most 200 bytes of DER: RSA up to 1024 bits), else 1. Names,
-   validity and extensions are not checked. Records nothing of its own. */
+   public key (RSA of 1024 to 8192 bits whose DER fits the 1024 bytes of
+   Crypt_Get_PubKey_FromCert: up to 4096 bits with a short exponent), else 1.
+   Names, validity and extensions are not checked. Records nothing of its
+   own. */
 PKINOVA_API uint32_t Crypt_Ver_Cert_ByRootCert(const uint8_t* certificate,
                                                uint32_t certificateLength,
                                                const uint8_t* rootCertificate,
@@ -368,9 +370,11 @@ PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey(int32_t algorithm, const uint
                                                    uint32_t dataLength, uint8_t* signature,
                                                    uint32_t* signatureLength);
 
-/* 0 valid; 1 not a type-1 block under the key, the key does not decode, or
-   the digest could not be computed; 2 the block holds another encoded hash;
-   3 unknown algorithm code. */
+/* Verifies under a public key DER of RSA up to 1024 bits or of 1025 to 8192
+   bits; the signature is as long as the modulus. 0 valid; 1 not a type-1
+   block under the key, the key does not decode, or the digest could not be
+   computed; 2 the block holds another encoded hash; 3 unknown algorithm
+   code. */
 PKINOVA_API uint32_t Crypt_Ver_Signature(int32_t algorithm, const uint8_t* publicDer,
                                          uint32_t publicDerLength, const uint8_t* data,
                                          uint32_t dataLength, const uint8_t* signature,
