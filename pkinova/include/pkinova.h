@@ -126,6 +126,31 @@ PKINOVA_API uint32_t Crypt_Int2Char(const uint8_t* bytes, int32_t length, char* 
    privateKeyUsagePeriod, 0x008 certificatePolicies, 0x010 basicConstraints,
    0x040 netscapeCertType, 0x080 setHashedRootKey, 0x100 setCertType. */
 
+/* Algorithm codes of signature and key algorithms, as callers pass them and
+   decoders return them; codes 10 to 14 are the last arc of their PKCS #1
+   identifier. The codes marked read only name algorithms the library cannot
+   sign with: a decoded certificate, CRL or request reports them, but they
+   cannot be written and their signatures are not verified. */
+#define PKINOVA_ALG_MD2_WITH_RSA 1
+#define PKINOVA_ALG_MD5_WITH_RSA 2
+#define PKINOVA_ALG_SHA1_WITH_RSA 3
+#define PKINOVA_ALG_RSA_KEY 4
+#define PKINOVA_ALG_RSASSA_PSS 10 /* read only; parameters as they stand */
+#define PKINOVA_ALG_SHA256_WITH_RSA 11
+#define PKINOVA_ALG_SHA384_WITH_RSA 12
+#define PKINOVA_ALG_SHA512_WITH_RSA 13
+#define PKINOVA_ALG_SHA224_WITH_RSA 14
+#define PKINOVA_ALG_EC_KEY 20            /* read only; the curve OID in the parameters */
+#define PKINOVA_ALG_ECDSA_WITH_SHA256 21 /* read only */
+#define PKINOVA_ALG_ECDSA_WITH_SHA384 22 /* read only */
+#define PKINOVA_ALG_ECDSA_WITH_SHA512 23 /* read only */
+#define PKINOVA_ALG_ECDSA_WITH_SHA1 24   /* read only */
+#define PKINOVA_ALG_ED25519 25           /* read only */
+#define PKINOVA_ALG_ED448 26             /* read only */
+#define PKINOVA_ALG_DSA_KEY 27           /* read only */
+#define PKINOVA_ALG_DSA_WITH_SHA1 28     /* read only */
+#define PKINOVA_ALG_DSA_WITH_SHA256 29   /* read only */
+
 /* Room for a signed certificate, and the largest signature one may carry. */
 #define PKINOVA_CERT_SIZE 8192
 #define PKINOVA_CERT_SIGNATURE_SIZE 512
