@@ -96,6 +96,32 @@ std::string_view algorithm_name(u32 code) {
             return "md5WithRSAEncryption";
         case kAlgSha1WithRsa:
             return "sha1WithRSAEncryption";
+        case kAlgSha256WithRsa:
+            return "sha256WithRSAEncryption";
+        case kAlgSha384WithRsa:
+            return "sha384WithRSAEncryption";
+        case kAlgSha512WithRsa:
+            return "sha512WithRSAEncryption";
+        case kAlgSha224WithRsa:
+            return "sha224WithRSAEncryption";
+        case kAlgRsassaPss:
+            return "rsassaPss";
+        case kAlgEcdsaSha256:
+            return "ecdsa-with-SHA256";
+        case kAlgEcdsaSha384:
+            return "ecdsa-with-SHA384";
+        case kAlgEcdsaSha512:
+            return "ecdsa-with-SHA512";
+        case kAlgEcdsaSha1:
+            return "ecdsa-with-SHA1";
+        case kAlgEd25519:
+            return "ED25519";
+        case kAlgEd448:
+            return "ED448";
+        case kAlgDsaSha1:
+            return "dsaWithSHA1";
+        case kAlgDsaSha256:
+            return "dsa_with_SHA256";
         default:
             return {};
     }
