@@ -30,6 +30,8 @@ inline constexpr u32 kAlgDsaSha256 = 29;
 
 // Registry numbers the library's encoders use directly.
 inline constexpr u32 kOidRsaEncryption = 8;
+// The rows of current algorithms, appended after the original table, start here.
+inline constexpr u32 kOidFirstCurrentAlgorithm = 137;
 inline constexpr u32 kOidSha256 = 152;
 inline constexpr u32 kOidSha384 = 153;
 inline constexpr u32 kOidSha512 = 154;
