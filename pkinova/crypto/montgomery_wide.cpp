@@ -10,17 +10,6 @@ using namespace mont_kernel;
 
 namespace {
 
-// Unrolled kernels for 2048- and 4096-bit moduli, the common sizes; every
-// other size runs the looped form.
-template <u32 N>
-void mul_fixed(WideModulus& ctx, u64* r, const u64* a, const u64* b) {
-    mul_kernel(Fixed<N>{}, r, a, b, ctx.m, ctx.m0inv, ctx.scratch);
-}
-template <u32 N>
-void sqr_fixed(WideModulus& ctx, u64* r, const u64* a) {
-    sqr_kernel(Fixed<N>{}, r, a, ctx.m, ctx.m0inv, ctx.scratch);
-}
-
 void add(WideModulus& ctx, u64* r, const u64* a, const u64* b) {
     add_kernel(ctx.limbs, r, a, b, ctx.m, ctx.scratch);
 }
@@ -98,26 +87,14 @@ bool wide_setup(WideModulus& ctx, const u64* m, u32 limbs) {
     return true;
 }
 
+// The looped kernels: unrolled ones for these widths run slower, their code
+// no longer fitting the processor's instruction cache.
 void wide_mul(WideModulus& ctx, u64* r, const u64* a, const u64* b) {
-    switch (ctx.limbs) {
-        case 32:
-            return mul_fixed<32>(ctx, r, a, b);
-        case 64:
-            return mul_fixed<64>(ctx, r, a, b);
-        default:
-            return mul_kernel(ctx.limbs, r, a, b, ctx.m, ctx.m0inv, ctx.scratch);
-    }
+    mul_kernel(ctx.limbs, r, a, b, ctx.m, ctx.m0inv, ctx.scratch);
 }
 
 void wide_sqr(WideModulus& ctx, u64* r, const u64* a) {
-    switch (ctx.limbs) {
-        case 32:
-            return sqr_fixed<32>(ctx, r, a);
-        case 64:
-            return sqr_fixed<64>(ctx, r, a);
-        default:
-            return sqr_kernel(ctx.limbs, r, a, ctx.m, ctx.m0inv, ctx.scratch);
-    }
+    sqr_kernel(ctx.limbs, r, a, ctx.m, ctx.m0inv, ctx.scratch);
 }
 
 // Sliding windows: runs of zero bits cost one squaring each, and every

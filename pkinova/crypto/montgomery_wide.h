@@ -3,9 +3,8 @@
 // 64-bit limbs, least significant first.
 //
 // With N the modulus's limb count and R = 2^(64N), a value x is held in
-// Montgomery form xR mod m; the products are the kernels the 1024-bit
-// arithmetic uses (crypto/montgomery_kernels.h), unrolled for the limb counts
-// of 2048- and 4096-bit moduli and looped for the others. The power is
+// Montgomery form xR mod m; the products are the looped kernels of the
+// 1024-bit arithmetic (crypto/montgomery_kernels.h). The power is
 // variable-time by design: its exponent is public.
 #pragma once
 
