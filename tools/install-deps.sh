@@ -8,6 +8,8 @@ packages=(
     # native build, unit tests and benchmarks
     cmake ninja-build g++ clang libclang-rt-14-dev clang-format git
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
+    # the interop corpus of current certificates is also made with GnuTLS
+    gnutls-bin
     # Linux packages and their test
     dpkg-dev file pkgconf
     # Windows programs, built with mingw-w64 for 32-bit (the kit) and 64-bit

@@ -209,15 +209,15 @@ TEST(ExtKeyUsage, PurposesWithoutAFlagArePassedOver) {
     const struct {
         const char* name;
         const char* value;
-        u32 serverAuth;
+        u32 serverAuth, clientAuth;
     } cases[] = {
         // OCSPSigning (1.3.6.1.5.5.7.3.9) is not registered.
-        {"unregistered purpose", "300a 06082b06010505070309", 0},
+        {"unregistered purpose", "300a 06082b06010505070309", 0, 0},
         // id-qt-cps is registered, but is no key purpose.
         {"registered identifier that is no purpose",
-         "3014 06082b06010505070301 06082b06010505070201", 1},
+         "3014 06082b06010505070301 06082b06010505070201", 1, 0},
         {"private purpose between two known ones",
-         "301c 06082b06010505070301 06062a0304050607 06082b06010505070302", 1},
+         "301c 06082b06010505070301 06062a0304050607 06082b06010505070302", 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,8 +225,7 @@ TEST(ExtKeyUsage, PurposesWithoutAFlagArePassedOver) {
         ASSERT_EQ(read_extensions(extensions_field({{oid::kExtKeyUsage, c.value}}), info.get()), 0u)
             << error_stack();
         EXPECT_EQ(info->extKeyUsage.purposes[0], c.serverAuth);
-        const u32 clientAuth = std::string(c.value).find("0302") != std::string::npos ? 1 : 0;
-        EXPECT_EQ(info->extKeyUsage.purposes[1], clientAuth);
+        EXPECT_EQ(info->extKeyUsage.purposes[1], c.clientAuth);
         for (u32 i = 2; i < kExtKeyPurposeCount; ++i) EXPECT_EQ(info->extKeyUsage.purposes[i], 0u);
     }
 }
