@@ -136,7 +136,7 @@ TEST(GenEncodedHash, PrefixAndLength) {
 }
 
 TEST(GenHashFunctions, RejectCodesOutsideTableAndLeaveOutputs) {
-    const i32 codes[] = {0, 4, 8, 9, 10, 15, -1, -11, -2147483647 - 1, 1000};
+    const i32 codes[] = {0, 4, 8, 9, 10, 15, 20, 29, -1, -11, -2147483647 - 1, 1000};
     const std::string message = "abc";
     for (const i32 code : codes) {
         SCOPED_TRACE(code);

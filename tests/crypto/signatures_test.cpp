@@ -64,7 +64,7 @@ TEST_F(Signatures, VerificationResults) {
     const Bytes md5Signature = sign(5, data_);
     EXPECT_EQ(verify(2, data_, md5Signature), 0u) << "codes 2 and 5 are the same digest";
     EXPECT_EQ(verify(3, data_, md5Signature), 2u);
-    for (int32_t algorithm : {4, 0, 8, -1})
+    for (int32_t algorithm : {4, 0, 8, -1, 10, 15, 20, 21, 25, 27, 29})
         EXPECT_EQ(verify(algorithm, data_, md5Signature), 3u) << algorithm;
 
     Bytes tampered = md5Signature;
