@@ -69,8 +69,8 @@ TEST_F(RsaInterop, KeyFileIsPkcs1PrivateKeyDer) {
     EXPECT_EQ(read("pub.der"), pair.public_der);
 }
 
-// MD5 and SHA-1 signatures under an openssl key are byte for byte those of
-// openssl dgst -sign, and openssl's verify with Crypt_Ver_Signature.
+// MD5, SHA-1 and SHA-2 signatures under an openssl key are byte for byte
+// those of openssl dgst -sign, and openssl's verify with Crypt_Ver_Signature.
 TEST_F(RsaInterop, SignaturesMatchOpensslDgst) {
     make_openssl_key();
     const std::string keyFile = path("k.der");
@@ -79,7 +79,8 @@ TEST_F(RsaInterop, SignaturesMatchOpensslDgst) {
         const char* name;
     };
     for (const Digest digest :
-         {Digest{2, "md5"}, Digest{5, "md5"}, Digest{3, "sha1"}, Digest{6, "sha1"}}) {
+         {Digest{2, "md5"}, Digest{5, "md5"}, Digest{3, "sha1"}, Digest{6, "sha1"},
+          Digest{11, "sha256"}, Digest{12, "sha384"}, Digest{13, "sha512"}, Digest{14, "sha224"}}) {
         for (size_t length : {0u, 3u, 1000u}) {
             SCOPED_TRACE(testing::Message() << digest.name << " over " << length << " bytes");
             const Bytes data = message(length);
