@@ -8,7 +8,8 @@ packages=(
     # native build, unit tests and benchmarks
     cmake ninja-build g++ clang libclang-rt-14-dev clang-format git
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
-    # GnuTLS certtool, the second judge of the command-line tool's chains
+    # GnuTLS certtool: a second judge of the chains the tool issues, and a
+    # maker of the interop corpus of current certificates
     gnutls-bin
     # Linux packages and their test
     dpkg-dev file pkgconf

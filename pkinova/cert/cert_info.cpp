@@ -6,74 +6,12 @@
 #include <string_view>
 
 #include "cert/cert_record.h"
+#include "cert/decoded_certificate.h"
 #include "core/types.h"
 #include "core/x500_name.h"
 #include "pkinova.h"
 
 namespace {
-
-// The results of Crypt_Decode_Cert, each output with the room it needs.
-struct DecodedCertificate {
-    u32 version;
-    u8 serial[kSerialSize];
-    u32 serialLength;
-    u32 algorithm;
-    u8 parameters[kAlgParametersSize];
-    u32 parametersLength;
-    char issuer[kNameFieldCount][kNameFieldSize];
-    char notBefore[kCallerTimeTextSize];
-    char notAfter[kCallerTimeTextSize];
-    char subject[kNameFieldCount][kNameFieldSize];
-    u8 publicKey[kPublicKeySize];
-    u32 publicKeyLength;
-    u8 issuerUniqueId[kUniqueIdSize];
-    u32 issuerUniqueIdLength;
-    u8 subjectUniqueId[kUniqueIdSize];
-    u32 subjectUniqueIdLength;
-    u8 signature[kCertSignatureSize];
-    u32 signatureLength;
-    u32 extensions;
-    u32 critical;
-    char aki[kNameFieldCount][kNameFieldSize];
-    u8 akiSerial[kSerialSize];
-    u32 akiSerialLength;
-    u8 policyOid[cert_record::kPolicyArguments][kPolicyOidSize];
-    u32 policyOidLength[cert_record::kPolicyArguments];
-    char policyCps[cert_record::kPolicyArguments][kQualifierSize];
-    char pkupNotBefore[kCallerTimeTextSize];
-    char pkupNotAfter[kCallerTimeTextSize];
-    u32 cA;
-    i32 pathLength;
-    u32 keyUsage;
-    u32 netscapeCertType;
-    u32 setCertType;
-    u8 hashedRootKey[kHashedRootKeyDigestSize];
-    u32 hashedRootKeyLength;
-    char reservedText[1];
-    USER_PRIVATE_EXTENSIONS privateExtensions;
-};
-
-// Decodes into `d`, except that the public key goes to the given buffer.
-u32 decode(const u8* certificate, u32 length, DecodedCertificate& d, u8* publicKey,
-           u32* publicKeyLength) {
-    char(&i)[kNameFieldCount][kNameFieldSize] = d.issuer;
-    char(&s)[kNameFieldCount][kNameFieldSize] = d.subject;
-    char(&a)[kNameFieldCount][kNameFieldSize] = d.aki;
-    return Crypt_Decode_Cert(
-        certificate, length, &d.version, d.serial, &d.serialLength, &d.algorithm, d.parameters,
-        &d.parametersLength, i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9], i[10],
-        i[11], i[12], i[13], i[14], i[15], d.notBefore, d.notAfter, s[0], s[1], s[2], s[3], s[4],
-        s[5], s[6], s[7], s[8], s[9], s[10], s[11], s[12], s[13], s[14], s[15], publicKey,
-        publicKeyLength, d.issuerUniqueId, &d.issuerUniqueIdLength, d.subjectUniqueId,
-        &d.subjectUniqueIdLength, d.signature, &d.signatureLength, &d.extensions, &d.critical, a[0],
-        a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12], a[13], a[14],
-        a[15], d.akiSerial, &d.akiSerialLength, d.policyOid[0], &d.policyOidLength[0],
-        d.policyCps[0], d.policyOid[1], &d.policyOidLength[1], d.policyCps[1], d.policyOid[2],
-        &d.policyOidLength[2], d.policyCps[2], d.policyOid[3], &d.policyOidLength[3],
-        d.policyCps[3], d.pkupNotBefore, d.pkupNotAfter, &d.cA, &d.pathLength, &d.keyUsage,
-        &d.netscapeCertType, &d.setCertType, d.hashedRootKey, &d.hashedRootKeyLength, nullptr,
-        d.reservedText, &d.privateExtensions);
-}
 
 // The name fields that items 4 to 10 and 13 to 19 name, in item order.
 constexpr u32 kItemNameFields[] = {0, 1, 2, 3, 4, 5, 10};
@@ -96,6 +34,32 @@ std::string_view algorithm_name(u32 code) {
             return "md5WithRSAEncryption";
         case kAlgSha1WithRsa:
             return "sha1WithRSAEncryption";
+        case kAlgSha256WithRsa:
+            return "sha256WithRSAEncryption";
+        case kAlgSha384WithRsa:
+            return "sha384WithRSAEncryption";
+        case kAlgSha512WithRsa:
+            return "sha512WithRSAEncryption";
+        case kAlgSha224WithRsa:
+            return "sha224WithRSAEncryption";
+        case kAlgRsassaPss:
+            return "rsassaPss";
+        case kAlgEcdsaSha256:
+            return "ecdsa-with-SHA256";
+        case kAlgEcdsaSha384:
+            return "ecdsa-with-SHA384";
+        case kAlgEcdsaSha512:
+            return "ecdsa-with-SHA512";
+        case kAlgEcdsaSha1:
+            return "ecdsa-with-SHA1";
+        case kAlgEd25519:
+            return "ED25519";
+        case kAlgEd448:
+            return "ED448";
+        case kAlgDsaSha1:
+            return "dsaWithSHA1";
+        case kAlgDsaSha256:
+            return "dsa_with_SHA256";
         default:
             return {};
     }
@@ -155,9 +119,9 @@ extern "C" PKINOVA_API int32_t Crypt_Get_Char_Info_FromCert(const uint8_t* certi
                                                             uint32_t item, char* text,
                                                             uint32_t* length) {
     static_assert(kPublicKeySize <= PKINOVA_CERT_ITEM_SIZE);
-    DecodedCertificate* d = static_cast<DecodedCertificate*>(std::calloc(1, sizeof *d));
-    if (!d) return 1;
-    const std::unique_ptr<DecodedCertificate, cert_record::FreeDeleter> owner(d);
+    const DecodedCertificateRecord owner = new_decoded_certificate();
+    if (!owner) return 1;
+    DecodedCertificate* d = owner.get();
     u8 publicKey[kPublicKeySize];
     u32 publicKeyLength = 0;
     if (decode(certificate, certificateLength, *d, publicKey, &publicKeyLength) != 0) return 1;
@@ -175,8 +139,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Get_PubKey_FromCert(const uint8_t* certifi
                                                           uint32_t certificateLength,
                                                           uint8_t* publicKey,
                                                           uint32_t* publicKeyLength) {
-    DecodedCertificate* d = static_cast<DecodedCertificate*>(std::calloc(1, sizeof *d));
+    const DecodedCertificateRecord d = new_decoded_certificate();
     if (!d) return 1;
-    const std::unique_ptr<DecodedCertificate, cert_record::FreeDeleter> owner(d);
     return decode(certificate, certificateLength, *d, publicKey, publicKeyLength) == 0 ? 0 : 1;
 }

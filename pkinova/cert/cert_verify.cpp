@@ -8,22 +8,16 @@
 #include "core/x509_fields.h"
 #include "pkinova.h"
 
-namespace {
-
-// The root key is the DER of an RSA public key of at most 1024 bits.
-constexpr u32 kRootKeySize = 200;
-
-}  // namespace
-
 extern "C" PKINOVA_API uint32_t Crypt_Ver_Cert_ByRootCert(const uint8_t* certificate,
                                                           uint32_t certificateLength,
                                                           const uint8_t* rootCertificate,
                                                           uint32_t rootCertificateLength) {
+    // The root key is the DER of an RSA public key in the room the
+    // certificate decoder gives it: up to 4096 bits with a short exponent.
     u8 rootKey[kPublicKeySize];
     u32 rootKeyLength = 0;
     if (Crypt_Get_PubKey_FromCert(rootCertificate, rootCertificateLength, rootKey,
-                                  &rootKeyLength) != 0 ||
-        rootKeyLength > kRootKeySize) {
+                                  &rootKeyLength) != 0) {
         return 1;
     }
     // The signature covers the body's octets exactly as the certificate

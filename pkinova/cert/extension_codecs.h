@@ -75,6 +75,7 @@ struct POLICY_QUALIFIER {
     DATA_BUFFER oid;
     DATA_BUFFER text;
     u32 textPresent;
+    u32 userNotice;  // 1: a UserNotice, whose explicitText (as UTF-8, maybe empty) is in text
     POLICY_QUALIFIER* next;
 };
 
@@ -96,6 +97,8 @@ u32 new_POLICY_INFO(POLICY_INFO** out);
 u32 free_POLICY_INFO(POLICY_INFO* first);
 u32 new_POLICY_QUALIFIER(POLICY_QUALIFIER** out);
 u32 free_POLICY_QUALIFIER(POLICY_QUALIFIER* first);
+// The explicitText of a UserNotice qualifier as UTF-8; empty when it has none.
+u32 Decode_UserNotice(const DATA_BUFFER& element, DATA_BUFFER* explicitText);
 
 // ---- authorityKeyIdentifier (read only) -------------------------------------------
 

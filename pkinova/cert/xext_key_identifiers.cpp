@@ -104,6 +104,8 @@ u32 Decode_XEXT_AuthorityKeyIdentifier(const X509_EXTN* node, XEXT_AuthorityKeyI
     SequenceList items;
     if (ASN1_Decode_Sequence(node->extnValue.length, node->extnValue.data, items.out()) != 0)
         return fail(528, 2, "ASN1_Decode_Sequence");
+    // An empty SEQUENCE names no part: an identifier without fields.
+    if (items.empty()) return 0;
 
     // First pass: which of the two parts are there, and nothing else.
     for (const ASN1_SEQUENCE* item = items.head(); item; item = item->next) {

@@ -10,8 +10,11 @@
 //
 // The caller's record has one row per policy: the policy identifier's
 // content octets and the text of one CPS qualifier. When reading, a
-// qualifier must be an IA5String (a CPS URI); other qualifiers, such as a
-// UserNotice, make the extension unreadable rather than silently lost.
+// qualifier is an IA5String (a CPS URI, or any qualifier given as one) or a
+// UserNotice; any other qualifier makes the extension unreadable rather than
+// silently lost. A policy whose qualifiers are all IA5Strings reports its
+// first qualifier's text; one that carries a UserNotice reports its first
+// CPS URI, else the explicitText of its first UserNotice.
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -88,6 +91,29 @@ u32 encode_policy(const POLICY_INFO* policy, DATA_BUFFER* out) {
     return 0;
 }
 
+// Content octets of the two qualifier identifiers, id-qt-cps and id-qt-unotice.
+constexpr u8 kCpsOid[] = {0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x02, 0x01};
+constexpr u8 kUserNoticeOid[] = {0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x02, 0x02};
+
+bool is_qualifier(const DATA_BUFFER& oid, const u8 (&content)[8]) {
+    return oid.length == sizeof content && std::memcmp(oid.data, content, sizeof content) == 0;
+}
+
+// The qualifier whose text a policy reports: the first one when all are
+// IA5Strings; with a UserNotice among them, the first CPS URI, else the
+// first UserNotice. Null when there is none.
+const POLICY_QUALIFIER* reported_qualifier(const POLICY_QUALIFIER* first) {
+    const POLICY_QUALIFIER* notice = nullptr;
+    for (const POLICY_QUALIFIER* q = first; q; q = q->next) {
+        if (q->userNotice && !notice) notice = q;
+    }
+    if (!notice) return first;
+    for (const POLICY_QUALIFIER* q = first; q; q = q->next) {
+        if (!q->userNotice && q->textPresent && is_qualifier(q->oid, kCpsOid)) return q;
+    }
+    return notice;
+}
+
 u32 decode_qualifier(const DATA_BUFFER& element, POLICY_QUALIFIER* qualifier) {
     SequenceList items;
     if (ASN1_Decode_Sequence(element.length, element.data, items.out()) != 0)
@@ -101,6 +127,11 @@ u32 decode_qualifier(const DATA_BUFFER& element, POLICY_QUALIFIER* qualifier) {
     qualifier->oid = id.value;
     item = item->next;
     if (!item) return 0;
+    if (is_qualifier(qualifier->oid, kUserNoticeOid) && item->element.data[0] == kTagSequence) {
+        if (Decode_UserNotice(item->element, &qualifier->text) != 0) return 1;
+        qualifier->userNotice = 1;
+        return 0;
+    }
     if (ASN1_Decode_IA5String(item->element.length, item->element.data, &qualifier->text) != 0)
         return fail(543, 5, "ASN1_Decode_IA5String");
     qualifier->textPresent = 1;
@@ -298,11 +329,11 @@ u32 l2u_XEXT_CertificatePolicies(X509_EXTN_LIST* list, USER_XEXT_CertificatePoli
                            &user->policyOidLength[row])) {
             return fail(547, 3, "policy oid length error");
         }
-        // The first qualifier's text, whatever kind of qualifier it is.
-        const POLICY_QUALIFIER* qualifier = policy->hasQualifiers ? policy->first : nullptr;
+        const POLICY_QUALIFIER* qualifier =
+            policy->hasQualifiers ? reported_qualifier(policy->first) : nullptr;
         char* text = user->qualifier[row];
         text[0] = '\0';
-        if (!qualifier || !qualifier->textPresent) continue;
+        if (!qualifier || !(qualifier->textPresent || qualifier->userNotice)) continue;
         if (qualifier->text.length >= kQualifierSize) return fail(547, 4, "qualifier length error");
         if (qualifier->text.length != 0)
             std::memcpy(text, qualifier->text.data, qualifier->text.length);

@@ -209,10 +209,11 @@ u32 Decode_XEXT_ExtKeyUsage(const X509_EXTN* node, u32 purposes[kExtKeyPurposeCo
             return fail(554, 3, "ASN1_Decode_Object");
         const u32 lookup = ASN1_Find_Oid_Value(&purpose);
         free_ASN1_OBJECT_ID(&purpose);
-        // Only the eight purposes of the caller's record can be reported.
+        // Only the eight purposes of the caller's record can be reported; any
+        // other purpose (OCSP signing, a private one) is passed over.
         if (lookup != 0 || purpose.id < kOidFirstKeyPurpose ||
             purpose.id >= kOidFirstKeyPurpose + kExtKeyPurposeCount) {
-            return fail(554, 2, "encode error");
+            continue;
         }
         purposes[purpose.id - kOidFirstKeyPurpose] = 1;
     }

@@ -9,6 +9,7 @@
 
 #include "core/error_stack.h"
 #include "core/oid_registry.h"
+#include "pkinova.h"
 
 namespace {
 
@@ -193,6 +194,28 @@ constexpr DottedRow kDottedRows[] = {
     {133, "2.16.840.1.113731.17"},
     {134, "2.16.840.1.113731.18"},
     {135, "2.16.840.1.113731.19"},
+    // Appended for the algorithms of current certificates. Number 136 stays
+    // unassigned, as 85 does, so every number below it keeps its meaning and
+    // the first-match lookups above find the same rows as before.
+    {137, "1.2.840.113549.1.1.11"},   // sha256WithRSAEncryption
+    {138, "1.2.840.113549.1.1.12"},   // sha384WithRSAEncryption
+    {139, "1.2.840.113549.1.1.13"},   // sha512WithRSAEncryption
+    {140, "1.2.840.113549.1.1.14"},   // sha224WithRSAEncryption
+    {141, "1.2.840.113549.1.1.10"},   // RSASSA-PSS
+    {142, "1.2.840.10045.2.1"},       // id-ecPublicKey
+    {143, "1.2.840.10045.4.3.2"},     // ecdsa-with-SHA256
+    {144, "1.2.840.10045.4.3.3"},     // ecdsa-with-SHA384
+    {145, "1.2.840.10045.4.3.4"},     // ecdsa-with-SHA512
+    {146, "1.2.840.10045.4.1"},       // ecdsa-with-SHA1
+    {147, "1.3.101.112"},             // Ed25519
+    {148, "1.3.101.113"},             // Ed448
+    {149, "1.2.840.10040.4.1"},       // DSA key
+    {150, "1.2.840.10040.4.3"},       // dsaWithSHA1
+    {151, "2.16.840.1.101.3.4.3.2"},  // dsa_with_SHA256
+    {152, "2.16.840.1.101.3.4.2.1"},  // sha256
+    {153, "2.16.840.1.101.3.4.2.2"},  // sha384
+    {154, "2.16.840.1.101.3.4.2.3"},  // sha512
+    {155, "2.16.840.1.101.3.4.2.4"},  // sha224
 };
 
 constexpr auto kRegistry = [] {
@@ -207,18 +230,49 @@ static_assert(kRegistry[0].length == 9 && kRegistry[0].octets[0] == 0x2A &&
 
 // Algorithm codes that callers use, by registry number. Lookups take the first
 // matching row, so code 3 is written as registry number 3 (1.3.14.3.2.29) and
-// both 3 and 48 read back as code 3.
+// both 3 and 48 read back as code 3. The algorithms the library cannot sign
+// with are read only: their codes come back from a decoded identifier, but a
+// caller cannot have one written.
+static_assert(kAlgSha256WithRsa == PKINOVA_ALG_SHA256_WITH_RSA &&
+              kAlgSha384WithRsa == PKINOVA_ALG_SHA384_WITH_RSA &&
+              kAlgSha512WithRsa == PKINOVA_ALG_SHA512_WITH_RSA &&
+              kAlgSha224WithRsa == PKINOVA_ALG_SHA224_WITH_RSA &&
+              kAlgRsassaPss == PKINOVA_ALG_RSASSA_PSS && kAlgEcKey == PKINOVA_ALG_EC_KEY &&
+              kAlgEcdsaSha256 == PKINOVA_ALG_ECDSA_WITH_SHA256 &&
+              kAlgEcdsaSha384 == PKINOVA_ALG_ECDSA_WITH_SHA384 &&
+              kAlgEcdsaSha512 == PKINOVA_ALG_ECDSA_WITH_SHA512 &&
+              kAlgEcdsaSha1 == PKINOVA_ALG_ECDSA_WITH_SHA1 && kAlgEd25519 == PKINOVA_ALG_ED25519 &&
+              kAlgEd448 == PKINOVA_ALG_ED448 && kAlgDsaKey == PKINOVA_ALG_DSA_KEY &&
+              kAlgDsaSha1 == PKINOVA_ALG_DSA_WITH_SHA1 &&
+              kAlgDsaSha256 == PKINOVA_ALG_DSA_WITH_SHA256);
+
 struct AlgorithmRow {
     u8 registryNumber;
     u32 code;
+    bool readOnly;
 };
 
 constexpr AlgorithmRow kAlgorithmCodes[] = {
-    {1, kAlgMd2WithRsa},
-    {2, kAlgMd5WithRsa},
-    {3, kAlgSha1WithRsa},
-    {48, kAlgSha1WithRsa},
-    {kOidRsaEncryption, kAlgRsaKey},
+    {1, kAlgMd2WithRsa, false},
+    {2, kAlgMd5WithRsa, false},
+    {3, kAlgSha1WithRsa, false},
+    {48, kAlgSha1WithRsa, false},
+    {kOidRsaEncryption, kAlgRsaKey, false},
+    {137, kAlgSha256WithRsa, false},
+    {138, kAlgSha384WithRsa, false},
+    {139, kAlgSha512WithRsa, false},
+    {140, kAlgSha224WithRsa, false},
+    {141, kAlgRsassaPss, true},
+    {142, kAlgEcKey, true},
+    {143, kAlgEcdsaSha256, true},
+    {144, kAlgEcdsaSha384, true},
+    {145, kAlgEcdsaSha512, true},
+    {146, kAlgEcdsaSha1, true},
+    {147, kAlgEd25519, true},
+    {148, kAlgEd448, true},
+    {149, kAlgDsaKey, true},
+    {150, kAlgDsaSha1, true},
+    {151, kAlgDsaSha256, true},
 };
 
 }  // namespace
@@ -252,7 +306,7 @@ u32 ASN1_Find_Oid_Value(ASN1_OBJECT_ID* oid) {
 
 u32 Algorithm_Uid2Oid(u32 algorithmCode, u32* registryNumber) {
     for (const AlgorithmRow& row : kAlgorithmCodes) {
-        if (row.code != algorithmCode) continue;
+        if (row.code != algorithmCode || row.readOnly) continue;
         *registryNumber = row.registryNumber;
         return 0;
     }

@@ -11,9 +11,31 @@ inline constexpr u32 kAlgMd2WithRsa = 1;
 inline constexpr u32 kAlgMd5WithRsa = 2;
 inline constexpr u32 kAlgSha1WithRsa = 3;
 inline constexpr u32 kAlgRsaKey = 4;
+inline constexpr u32 kAlgSha256WithRsa = 11;
+inline constexpr u32 kAlgSha384WithRsa = 12;
+inline constexpr u32 kAlgSha512WithRsa = 13;
+inline constexpr u32 kAlgSha224WithRsa = 14;
+// Read only: decoded and named, never written or verified.
+inline constexpr u32 kAlgRsassaPss = 10;
+inline constexpr u32 kAlgEcKey = 20;
+inline constexpr u32 kAlgEcdsaSha256 = 21;
+inline constexpr u32 kAlgEcdsaSha384 = 22;
+inline constexpr u32 kAlgEcdsaSha512 = 23;
+inline constexpr u32 kAlgEcdsaSha1 = 24;
+inline constexpr u32 kAlgEd25519 = 25;
+inline constexpr u32 kAlgEd448 = 26;
+inline constexpr u32 kAlgDsaKey = 27;
+inline constexpr u32 kAlgDsaSha1 = 28;
+inline constexpr u32 kAlgDsaSha256 = 29;
 
 // Registry numbers the library's encoders use directly.
 inline constexpr u32 kOidRsaEncryption = 8;
+// The rows of current algorithms, appended after the original table, start here.
+inline constexpr u32 kOidFirstCurrentAlgorithm = 137;
+inline constexpr u32 kOidSha256 = 152;
+inline constexpr u32 kOidSha384 = 153;
+inline constexpr u32 kOidSha512 = 154;
+inline constexpr u32 kOidSha224 = 155;
 
 inline constexpr u32 kAlgParametersSize = 1024;
 

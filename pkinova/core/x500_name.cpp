@@ -10,6 +10,7 @@
 #include "core/element_list.h"
 #include "core/error_stack.h"
 #include "core/oid_registry.h"
+#include "core/unicode_strings.h"
 
 namespace {
 
@@ -104,9 +105,10 @@ u32 encode_rdn(const X500_NAME& node, DATA_BUFFER* element) {
     return 0;
 }
 
-// The value of an AttributeTypeAndValue, by its tag. The decoder's result is
-// not looked at: a value it cannot read stays empty, its entry stays on the
-// error stack, and the name is read on.
+// The value of an AttributeTypeAndValue, by its tag; UTF8String and
+// UniversalString values become UTF-8. The decoder's result is not looked
+// at: a value it cannot read stays empty, its entry stays on the error
+// stack, and the name is read on.
 u32 decode_value(const DATA_BUFFER& element, DATA_BUFFER* value) {
     using Decoder = u32 (*)(u32, const u8*, DATA_BUFFER*);
     Decoder decoder = nullptr;
@@ -122,6 +124,12 @@ u32 decode_value(const DATA_BUFFER& element, DATA_BUFFER* value) {
             break;
         case kTagBMPString:
             decoder = ASN1_Decode_BMPString;
+            break;
+        case kTagUTF8String:
+            decoder = ASN1_Decode_UTF8String;
+            break;
+        case kTagUniversalString:
+            decoder = ASN1_Decode_UniversalString;
             break;
         default:
             return fail(208, 12, "type error");
@@ -146,7 +154,14 @@ u32 decode_rdn(const DATA_BUFFER& rdnElement, X500_NAME* node) {
     const DATA_BUFFER& type = attribute.head()->element;
     if (ASN1_Decode_Object(type.length, type.data, &node->type) != 0)
         return fail(208, 8, "ASN1_Decode_Object");
-    if (ASN1_Find_Oid_Value(&node->type) != 0) return fail(208, 9, "ASN1_Find_Oid_Value");
+    // A type the registry does not know keeps registry number 0 and its content
+    // octets: it has no caller field, but it is part of the name.
+    const u32 lookup = ASN1_Find_Oid_Value(&node->type);
+    if (lookup == kOidNotFound) {
+        node->type.id = 0;
+    } else if (lookup != 0) {
+        return fail(208, 9, "ASN1_Find_Oid_Value");
+    }
 
     const ASN1_SEQUENCE* value = attribute.at(1);
     if (!value) return fail(208, 10, "");

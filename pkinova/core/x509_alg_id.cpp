@@ -39,7 +39,13 @@ u32 Der_Decode_X509_Alg_Id(u32 length, const u8* encoding, X509_ALG_ID* out) {
         return fail(206, 3, "ASN1_Decode_Object");
     if (ASN1_Find_Oid_Value(&alg->algorithm) != 0) return fail(206, 4, "ASN1_Find_Oid_Value");
     const ASN1_SEQUENCE* second = first->next;
-    if (!second) return fail(206, 5, "");
+    if (!second) {
+        // The identifiers of current algorithms (ECDSA, EdDSA, and often the
+        // SHA-2 RSA ones) leave their parameters absent: empty parameters.
+        if (alg->algorithm.id < kOidFirstCurrentAlgorithm) return fail(206, 5, "");
+        *out = alg.release();
+        return 0;
+    }
     if (copy_DATA_BUFFER(&alg->parameters, second->element.length, second->element.data) != 0)
         return fail(206, 6, "copy_DATA_BUFFER");
     *out = alg.release();

@@ -117,8 +117,20 @@ u32 encode_extension(const X509_EXTN* node, DATA_BUFFER* out) {
     return 0;
 }
 
-// Fills a fresh node from one Extension element.
-u32 decode_extension(const DATA_BUFFER& element, X509_EXTN* node) {
+// True when the element after an Extension's identifier leaves it plainly
+// non-critical: no BOOLEAN at all, or an explicit FALSE.
+bool plainly_non_critical(const ASN1_SEQUENCE* item) {
+    if (!item || item->element.data[0] != kTagBoolean) return true;
+    const DATA_BUFFER& flag = item->element;
+    return flag.length == 3 && flag.data[1] == 0x01 && flag.data[2] == 0x00;
+}
+
+// Fills a fresh node from one Extension element. An extension of a type the
+// registry does not know is of no use to the caller: a non-critical one is
+// passed over (*skipped), a critical one fails the list, since a reader must
+// not accept a list whose critical extensions it cannot read (RFC 5280).
+u32 decode_extension(const DATA_BUFFER& element, X509_EXTN* node, bool* skipped) {
+    *skipped = false;
     SequenceList items;
     if (ASN1_Decode_Sequence(element.length, element.data, items.out()) != 0)
         return fail(552, 7, "ASN1_Decode_Sequence");
@@ -126,7 +138,10 @@ u32 decode_extension(const DATA_BUFFER& element, X509_EXTN* node) {
     if (!item) return fail(552, 8, "certificate encode error");
     if (ASN1_Decode_Object(item->element.length, item->element.data, &node->extnID) != 0)
         return fail(552, 9, "ASN1_Decode_Object");
-    if (ASN1_Find_Oid_Value(&node->extnID) != 0) return fail(552, 10, "ASN1_Find_Oid_Value");
+    if (ASN1_Find_Oid_Value(&node->extnID) != 0) {
+        if (!plainly_non_critical(item->next)) return fail(552, 10, "ASN1_Find_Oid_Value");
+        *skipped = true;
+    }
     item = item->next;
     if (!item) return fail(552, 11, "certificate encode error");
     node->critical = 0;
@@ -189,12 +204,16 @@ u32 Der_Decode_X509_Extensions(u32 length, const u8* encoding, X509_EXTN** out) 
             release_list(&chain);
             return fail(552, 6, "new_X509_EXTN");
         }
-        (chain.last ? chain.last->next : chain.first) = node;
-        chain.last = node;
-        if (decode_extension(element->element, node) != 0) {
+        bool skipped = false;
+        const u32 result = decode_extension(element->element, node, &skipped);
+        if (result != 0 || skipped) {
+            free_X509_EXTN(node);
+            if (result == 0) continue;
             release_list(&chain);
             return 1;
         }
+        (chain.last ? chain.last->next : chain.first) = node;
+        chain.last = node;
     }
     *out = chain.first;
     return 0;

@@ -1,4 +1,4 @@
-// MD5 and SHA-1 through OpenSSL's EVP interface. Each call digests the whole
+// MD5, SHA-1 and the SHA-2 digests through OpenSSL's EVP interface. Each call digests the whole
 // message in one pass and keeps no context beyond the call.
 #include <openssl/evp.h>
 
@@ -26,4 +26,20 @@ bool md5_digest(const u8* data, u32 length, u8 out[kMd5Length]) {
 
 bool sha1_digest(const u8* data, u32 length, u8 out[kSha1Length]) {
     return evp_digest(EVP_sha1(), data, length, out);
+}
+
+bool sha224_digest(const u8* data, u32 length, u8 out[kSha224Length]) {
+    return evp_digest(EVP_sha224(), data, length, out);
+}
+
+bool sha256_digest(const u8* data, u32 length, u8 out[kSha256Length]) {
+    return evp_digest(EVP_sha256(), data, length, out);
+}
+
+bool sha384_digest(const u8* data, u32 length, u8 out[kSha384Length]) {
+    return evp_digest(EVP_sha384(), data, length, out);
+}
+
+bool sha512_digest(const u8* data, u32 length, u8 out[kSha512Length]) {
+    return evp_digest(EVP_sha512(), data, length, out);
 }

@@ -1,4 +1,5 @@
-// MD5 and SHA-1 through the platform's CNG primitives in the Windows build.
+// MD5, SHA-1 and SHA-256/384/512 through the platform's CNG primitives in
+// the Windows build; SHA-224, which CNG lacks, is the library's own code.
 // Each call opens the provider, digests the whole message and closes it
 // again, so no state outlives the call.
 #include <windows.h>
@@ -37,7 +38,7 @@ bool cng_digest(LPCWSTR algorithm_id, const u8* data, u32 length, u8* out, u32 o
         !BCRYPT_SUCCESS(BCryptHashData(cng.hash, const_cast<PUCHAR>(data), length, 0))) {
         return false;
     }
-    u8 digest[kSha1Length];
+    u8 digest[kMaxDigestLength];
     const bool finished = BCRYPT_SUCCESS(BCryptFinishHash(cng.hash, digest, out_length, 0));
     if (finished) std::memcpy(out, digest, out_length);
     secure_wipe(digest, sizeof digest);
@@ -54,4 +55,22 @@ bool md5_digest(const u8* data, u32 length, u8 out[kMd5Length]) {
 
 bool sha1_digest(const u8* data, u32 length, u8 out[kSha1Length]) {
     return cng_digest(BCRYPT_SHA1_ALGORITHM, data, length, out, kSha1Length);
+}
+
+bool sha224_digest(const u8* data, u32 length, u8 out[kSha224Length]) {
+    if (fail_for_testing) return false;
+    sha224_own_digest(data, length, out);
+    return true;
+}
+
+bool sha256_digest(const u8* data, u32 length, u8 out[kSha256Length]) {
+    return cng_digest(BCRYPT_SHA256_ALGORITHM, data, length, out, kSha256Length);
+}
+
+bool sha384_digest(const u8* data, u32 length, u8 out[kSha384Length]) {
+    return cng_digest(BCRYPT_SHA384_ALGORITHM, data, length, out, kSha384Length);
+}
+
+bool sha512_digest(const u8* data, u32 length, u8 out[kSha512Length]) {
+    return cng_digest(BCRYPT_SHA512_ALGORITHM, data, length, out, kSha512Length);
 }

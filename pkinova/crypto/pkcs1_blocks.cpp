@@ -28,14 +28,32 @@ void frame_block(Block& block, u32 k, u8 type, const u8* data, u32 dataLength) {
     if (dataLength != 0) std::memcpy(block.bytes + k - dataLength, data, dataLength);
 }
 
-// Hands out the data part of an opened block that starts at `start`.
-u32 deliver(const Block& block, u32 start, u8* output, u32* outputLength) {
-    const u32 dataLength = block.length - start;
-    if (dataLength + kOverhead > block.length) return kRsaDataError;
-    if (dataLength != 0) std::memcpy(output, block.bytes + start, dataLength);
+// Hands out the data part of an opened block of `length` bytes that starts
+// at `start`.
+u32 deliver(const u8* bytes, u32 length, u32 start, u8* output, u32* outputLength) {
+    const u32 dataLength = length - start;
+    if (dataLength + kOverhead > length) return kRsaDataError;
+    if (dataLength != 0) std::memcpy(output, bytes + start, dataLength);
     *outputLength = dataLength;
     return kRsaOk;
 }
+
+// Takes the data out of an opened type-1 block of k bytes: 00 01, FF
+// padding up to index k - 2 at most, the 00 separator, the data.
+u32 open_type1(const u8* bytes, u32 k, u8* output, u32* outputLength) {
+    if (k < kOverhead || bytes[0] != 0x00 || bytes[1] != 0x01) return kRsaDataError;
+    u32 i = 2;
+    while (i < k - 1 && bytes[i] == 0xFF) ++i;
+    if (bytes[i] != 0x00) return kRsaDataError;
+    return deliver(bytes, k, i + 1, output, outputLength);
+}
+
+// A block of a wide key, wiped when it goes out of scope.
+struct WideBlock {
+    u8 bytes[kRsaWideModulusBytes] = {};
+    u32 length = 0;
+    ~WideBlock() { secure_wipe(bytes, sizeof bytes); }
+};
 
 }  // namespace
 
@@ -84,13 +102,21 @@ u32 Pkcs1_Public_Decrypt(u8* output, u32* outputLength, const u8* input, u32 inp
         return result;
     }
     if (block.length != k) return kRsaLengthError;
-    if (k < kOverhead || block.bytes[0] != 0x00 || block.bytes[1] != 0x01) return kRsaDataError;
-    // The FF padding runs up to index k - 2 at most; the byte after it must
-    // be the 00 separator.
-    u32 i = 2;
-    while (i < k - 1 && block.bytes[i] == 0xFF) ++i;
-    if (block.bytes[i] != 0x00) return kRsaDataError;
-    return deliver(block, i + 1, output, outputLength);
+    return open_type1(block.bytes, k, output, outputLength);
+}
+
+u32 Pkcs1_Wide_Public_Decrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                              const RSA_WIDE_PUBLIC_KEY* key) {
+    const u32 k = rsa_block_length(key->bits);
+    if (k > kRsaWideModulusBytes || inputLength > k) return kRsaLengthError;
+    WideBlock block;
+    if (const u32 result =
+            Rsa_Wide_Public_Block(block.bytes, &block.length, input, inputLength, key);
+        result != kRsaOk) {
+        return result;
+    }
+    if (block.length != k) return kRsaLengthError;
+    return open_type1(block.bytes, k, output, outputLength);
 }
 
 u32 Pkcs1_Private_Decrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
@@ -108,5 +134,5 @@ u32 Pkcs1_Private_Decrypt(u8* output, u32* outputLength, const u8* input, u32 in
     u32 i = 2;
     while (i < k - 1 && block.bytes[i] != 0x00) ++i;
     if (i >= k - 1) return kRsaDataError;
-    return deliver(block, i + 1, output, outputLength);
+    return deliver(block.bytes, block.length, i + 1, output, outputLength);
 }

@@ -38,6 +38,14 @@ u32 Pkcs1_Public_Encrypt(u8* output, u32* outputLength, const u8* input, u32 inp
 u32 Pkcs1_Public_Decrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
                          const RSA_PUBLIC_KEY* key);
 
+// The same two for wide public keys: RSAEP and the opening of a type-1
+// block of k = (bits + 7) / 8 bytes, up to kRsaWideModulusBytes, which the
+// output must hold. The results are those of the narrow operations.
+u32 Rsa_Wide_Public_Block(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                          const RSA_WIDE_PUBLIC_KEY* key);
+u32 Pkcs1_Wide_Public_Decrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                              const RSA_WIDE_PUBLIC_KEY* key);
+
 // Signing: pads the data as 00 01 FF..FF 00 D and applies the private
 // operation. 1030 when the data is longer than k - 11 bytes.
 u32 Pkcs1_Private_Encrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,

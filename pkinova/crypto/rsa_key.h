@@ -35,6 +35,18 @@ struct RSA_PRIVATE_KEY {
     u8 coefficient[kRsaPrimeBytes];        // q^-1 mod p
 };
 
+// A public key wider than the records above, for verification: a modulus
+// of 1025 to 8192 bits. Unlike RSA_PUBLIC_KEY's nominal length, `bits` is the
+// modulus's exact bit length, so blocks are as long as the modulus itself.
+inline constexpr u32 kRsaWideModulusBytes = 1024;
+inline constexpr u32 kRsaWideMaxModulusBits = 8 * kRsaWideModulusBytes;
+
+struct RSA_WIDE_PUBLIC_KEY {
+    u16 bits;  // the modulus's bit length, 1025 to 8192
+    u8 modulus[kRsaWideModulusBytes];
+    u8 publicExponent[kRsaWideModulusBytes];
+};
+
 static_assert(sizeof(RSA_PUBLIC_KEY) == 2 + 2 * kRsaModulusBytes);
 static_assert(sizeof(RSA_PRIVATE_KEY) == 2 + 3 * kRsaModulusBytes + 5 * kRsaPrimeBytes);
 

@@ -3,6 +3,8 @@
 // primitives' heap blocks is wiped before those blocks are released.
 #include "crypto/rsa_key_der.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -101,6 +103,29 @@ u32 Der_Decode_RSA_Public_Key(const u8* der, u32 length, RSA_PUBLIC_KEY* key) {
         return 1;
     }
     key->bits = public_bits(modulusBytes);
+    return 0;
+}
+
+u32 Der_Decode_RSA_Wide_Public_Key(const u8* der, u32 length, RSA_WIDE_PUBLIC_KEY* key) {
+    *key = RSA_WIDE_PUBLIC_KEY{};
+    SequenceList list;
+    if (ASN1_Decode_Sequence(length, der, list.out()) != 0 || list.empty() ||
+        !decode_field(list.at(0), key->modulus) || !decode_field(list.at(1), key->publicExponent)) {
+        *key = RSA_WIDE_PUBLIC_KEY{};
+        return 1;
+    }
+    // The exact bit length of the modulus; a narrow one is RSA_PUBLIC_KEY's.
+    const u8* const end = key->modulus + kRsaWideModulusBytes;
+    const u8* first =
+        std::find_if(static_cast<const u8*>(key->modulus), end, [](u8 byte) { return byte != 0; });
+    const u32 bits = first == end ? 0
+                                  : 8 * static_cast<u32>(end - first) -
+                                        static_cast<u32>(std::countl_zero(*first));
+    if (bits <= kRsaMaxModulusBits) {
+        *key = RSA_WIDE_PUBLIC_KEY{};
+        return 1;
+    }
+    key->bits = static_cast<u16>(bits);
     return 0;
 }
 

@@ -23,5 +23,9 @@ inline constexpr u32 kRsaPrivateDer1024Max = 611;
 
 u32 Der_Encode_RSA_Public_Key(const RSA_PUBLIC_KEY* key, u8* output, u32* outputLength);
 u32 Der_Decode_RSA_Public_Key(const u8* der, u32 length, RSA_PUBLIC_KEY* key);
+// A public key whose modulus is wider than RSA_PUBLIC_KEY holds: 1025 to
+// 8192 bits, with an exponent of at most as many bytes as the record's
+// field. 1 for any other key, a narrow one included.
+u32 Der_Decode_RSA_Wide_Public_Key(const u8* der, u32 length, RSA_WIDE_PUBLIC_KEY* key);
 u32 Der_Encode_RSA_Private_Key(const RSA_PRIVATE_KEY* key, u8* output, u32* outputLength);
 u32 Der_Decode_RSA_Private_Key(const u8* der, u32 length, RSA_PRIVATE_KEY* key);

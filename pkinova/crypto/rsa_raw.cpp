@@ -1,10 +1,11 @@
-// The raw RSA operations: RSAEP with the public exponent, RSADP by the
-// Chinese remainder theorem.
+// The raw RSA operations: RSAEP with the public exponent (for the key
+// records and for wide public keys), RSADP by the Chinese remainder theorem.
 #include <cstring>
 #include <span>
 
 #include "crypto/bignum.h"
 #include "crypto/montgomery.h"
+#include "crypto/montgomery_wide.h"
 #include "crypto/rsa_engine.h"
 #include "crypto/secure_wipe.h"
 
@@ -60,6 +61,29 @@ struct CrtWork {
         secure_wipe(mP, sizeof mP);
         secure_wipe(mQ, sizeof mQ);
         secure_wipe(term, sizeof term);
+    }
+};
+
+// Limbs of a big-endian byte string, least significant first; count limbs
+// hold at least the string's bytes.
+void limbs_of(std::span<const u8> bytes, u64* limbs, u32 count) {
+    std::memset(limbs, 0, count * sizeof(u64));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        limbs[i / 8] |= static_cast<u64>(bytes[bytes.size() - 1 - i]) << (8 * (i % 8));
+    }
+}
+
+// The operands and the result of one wide public operation, wiped when it
+// ends.
+struct WideWork {
+    u64 n[kWideMaxLimbs];
+    u64 e[kWideMaxLimbs];
+    u64 value[kWideMaxLimbs];
+    WideModulus modulus;
+    ~WideWork() {
+        secure_wipe(n, sizeof n);
+        secure_wipe(e, sizeof e);
+        secure_wipe(value, sizeof value);
     }
 };
 
@@ -128,6 +152,34 @@ u32 Rsa_Private_Block(u8* output, u32* outputLength, const u8* input, u32 inputL
     bn_mul(w.m, w.h, w.q);
     bn_add(w.m, w.m, w.mQValue);
     w.m.get_bytes({output, k});
+    *outputLength = k;
+    return kRsaOk;
+}
+
+u32 Rsa_Wide_Public_Block(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                          const RSA_WIDE_PUBLIC_KEY* key) {
+    if (key->bits <= kRsaMaxModulusBits || key->bits > kRsaWideMaxModulusBits) {
+        return kRsaLengthError;
+    }
+    const u32 k = rsa_block_length(key->bits);
+    // The input's significant bytes must fit the modulus's length before its
+    // value is compared with the modulus.
+    std::span<const u8> bytes(input, inputLength);
+    while (!bytes.empty() && bytes.front() == 0) bytes = bytes.subspan(1);
+    if (bytes.size() > k) return kRsaDataError;
+    WideWork w;
+    const u32 limbs = (k + 7) / 8;
+    limbs_of({key->modulus + kRsaWideModulusBytes - k, k}, w.n, limbs);
+    limbs_of(key->publicExponent, w.e, kWideMaxLimbs);
+    limbs_of(bytes, w.value, limbs);
+    u32 top = limbs;
+    while (top > 0 && w.value[top - 1] == w.n[top - 1]) --top;
+    if (top == 0 || w.value[top - 1] > w.n[top - 1]) return kRsaDataError;
+    // Every real modulus is odd; an even one has no Montgomery form.
+    if (!wide_setup(w.modulus, w.n, limbs)) return kRsaDataError;
+    wide_power_public(w.modulus, w.value, w.value, w.e, kWideMaxLimbs);
+    for (u32 i = 0; i < k; ++i)
+        output[k - 1 - i] = static_cast<u8>(w.value[i / 8] >> (8 * (i % 8)));
     *outputLength = k;
     return kRsaOk;
 }

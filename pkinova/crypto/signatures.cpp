@@ -1,6 +1,8 @@
-// PKCS #1 v1.5 signatures (RSASSA-PKCS1-v1_5 over MD2, MD5 or SHA-1): the
-// encoded hash of the data, padded as block type 1 under the private key;
-// verification opens the block with the public key and compares.
+// PKCS #1 v1.5 signatures (RSASSA-PKCS1-v1_5 over MD2, MD5, SHA-1 or a SHA-2
+// digest): the encoded hash of the data, padded as block type 1 under the
+// private key; verification opens the block with the public key and
+// compares. Verification also takes public keys wider than the key records,
+// up to 8192 bits.
 #include <cstring>
 
 #include "crypto/encoded_hash.h"
@@ -37,6 +39,64 @@ uint32_t sign(SignatureWork& work, int32_t algorithm, const uint8_t* data, uint3
     return 0;
 }
 
+constexpr uint32_t kValid = 0, kMalformed = 1, kMismatch = 2, kUnknownAlgorithm = 3;
+// Not a result of the interface: the key is no wide key either.
+constexpr uint32_t kWideKeyAbsent = 4;
+
+// The encoded hash of the data for a verification: 0, or the result that
+// ends the verification.
+uint32_t expected_hash(int32_t algorithm, const uint8_t* data, uint32_t dataLength, u8* encoded,
+                       u32* encodedLength) {
+    // A known code whose digest cannot be computed leaves the signature
+    // unchecked: the general failure 1, never a verdict on the signature.
+    if (Crypt_Gen_Encoded_Hash(algorithm, data, dataLength, encoded, encodedLength) != 0) {
+        return digest_code_supported(algorithm) ? kMalformed : kUnknownAlgorithm;
+    }
+    return kValid;
+}
+
+uint32_t compare(const u8* opened, u32 openedLength, const u8* encoded, u32 encodedLength) {
+    const bool same =
+        openedLength == encodedLength && std::memcmp(opened, encoded, encodedLength) == 0;
+    return same ? kValid : kMismatch;
+}
+
+// Key, hash and opened block of a verification under a wide key, wiped when
+// the call returns.
+struct WideVerificationWork {
+    RSA_WIDE_PUBLIC_KEY publicKey;
+    u8 encodedHash[kMaxEncodedHashLength];
+    u32 encodedLength = 0;
+    u8 block[kRsaWideModulusBytes];
+    u32 blockLength = 0;
+    ~WideVerificationWork() { secure_wipe(this, sizeof *this); }
+};
+
+// Verification under a public key wider than RSA_PUBLIC_KEY holds, the same
+// steps as for the records. A key that decodes as neither is decoded again
+// by the record's decoder, so that the error stack is left as that decoder
+// leaves it.
+uint32_t verify_wide(int32_t algorithm, const uint8_t* publicDer, uint32_t publicDerLength,
+                     const uint8_t* data, uint32_t dataLength, const uint8_t* signature,
+                     uint32_t signatureLength) {
+    WideVerificationWork work;
+    if (Der_Decode_RSA_Wide_Public_Key(publicDer, publicDerLength, &work.publicKey) != 0) {
+        RSA_PUBLIC_KEY unused;
+        Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &unused);
+        return kWideKeyAbsent;
+    }
+    if (const uint32_t result =
+            expected_hash(algorithm, data, dataLength, work.encodedHash, &work.encodedLength);
+        result != kValid) {
+        return result;
+    }
+    if (Pkcs1_Wide_Public_Decrypt(work.block, &work.blockLength, signature, signatureLength,
+                                  &work.publicKey) != kRsaOk) {
+        return kMalformed;
+    }
+    return compare(work.block, work.blockLength, work.encodedHash, work.encodedLength);
+}
+
 }  // namespace
 
 extern "C" PKINOVA_API uint32_t Crypt_Gen_Signature(int32_t algorithm, const char* keyName,
@@ -60,22 +120,24 @@ extern "C" PKINOVA_API uint32_t Crypt_Ver_Signature(int32_t algorithm, const uin
                                                     uint32_t publicDerLength, const uint8_t* data,
                                                     uint32_t dataLength, const uint8_t* signature,
                                                     uint32_t signatureLength) {
-    constexpr uint32_t kValid = 0, kMalformed = 1, kMismatch = 2, kUnknownAlgorithm = 3;
     SignatureWork work;
-    // A key that does not decode leaves the record all zero, under which no
-    // block opens.
-    Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &work.publicKey);
-    // A known code whose digest cannot be computed leaves the signature
-    // unchecked: the general failure 1, never a verdict on the signature.
-    if (Crypt_Gen_Encoded_Hash(algorithm, data, dataLength, work.encodedHash,
-                               &work.encodedLength) != 0) {
-        return digest_code_supported(algorithm) ? kMalformed : kUnknownAlgorithm;
+    // A key that does not decode into the record may be a wider one; any
+    // other leaves the record all zero, under which no block opens.
+    if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &work.publicKey) != 0) {
+        if (const uint32_t result = verify_wide(algorithm, publicDer, publicDerLength, data,
+                                                dataLength, signature, signatureLength);
+            result != kWideKeyAbsent) {
+            return result;
+        }
+    }
+    if (const uint32_t result =
+            expected_hash(algorithm, data, dataLength, work.encodedHash, &work.encodedLength);
+        result != kValid) {
+        return result;
     }
     if (Pkcs1_Public_Decrypt(work.block, &work.blockLength, signature, signatureLength,
                              &work.publicKey) != kRsaOk) {
         return kMalformed;
     }
-    const bool same = work.blockLength == work.encodedLength &&
-                      std::memcmp(work.block, work.encodedHash, work.encodedLength) == 0;
-    return same ? kValid : kMismatch;
+    return compare(work.block, work.blockLength, work.encodedHash, work.encodedLength);
 }

@@ -131,6 +131,31 @@ PKINOVA_API uint32_t Crypt_Int2Char(const uint8_t* bytes, int32_t length, char* 
    name and serial as authorityCertIssuer and authorityCertSerialNumber; the
    same bits of the critical set mark them critical. */
 
+/* Algorithm codes of signature and key algorithms, as callers pass them and
+   decoders return them; codes 10 to 14 are the last arc of their PKCS #1
+   identifier. The codes marked read only name algorithms the library cannot
+   sign with: a decoded certificate, CRL or request reports them, but they
+   cannot be written and their signatures are not verified. */
+#define PKINOVA_ALG_MD2_WITH_RSA 1
+#define PKINOVA_ALG_MD5_WITH_RSA 2
+#define PKINOVA_ALG_SHA1_WITH_RSA 3
+#define PKINOVA_ALG_RSA_KEY 4
+#define PKINOVA_ALG_RSASSA_PSS 10 /* read only; parameters as they stand */
+#define PKINOVA_ALG_SHA256_WITH_RSA 11
+#define PKINOVA_ALG_SHA384_WITH_RSA 12
+#define PKINOVA_ALG_SHA512_WITH_RSA 13
+#define PKINOVA_ALG_SHA224_WITH_RSA 14
+#define PKINOVA_ALG_EC_KEY 20            /* read only; the curve OID in the parameters */
+#define PKINOVA_ALG_ECDSA_WITH_SHA256 21 /* read only */
+#define PKINOVA_ALG_ECDSA_WITH_SHA384 22 /* read only */
+#define PKINOVA_ALG_ECDSA_WITH_SHA512 23 /* read only */
+#define PKINOVA_ALG_ECDSA_WITH_SHA1 24   /* read only */
+#define PKINOVA_ALG_ED25519 25           /* read only */
+#define PKINOVA_ALG_ED448 26             /* read only */
+#define PKINOVA_ALG_DSA_KEY 27           /* read only */
+#define PKINOVA_ALG_DSA_WITH_SHA1 28     /* read only */
+#define PKINOVA_ALG_DSA_WITH_SHA256 29   /* read only */
+
 /* Room for a signed certificate, and the largest signature one may carry. */
 #define PKINOVA_CERT_SIZE 8192
 #define PKINOVA_CERT_SIGNATURE_SIZE 512
@@ -233,6 +258,38 @@ PKINOVA_API uint32_t Crypt_Get_PubKey_FromCert(const uint8_t* certificate,
                                                uint32_t certificateLength, uint8_t* publicKey,
                                                uint32_t* publicKeyLength);
 
+/* The certificate's issuer (which 0) or subject (which 1) as one line of
+   RFC 4514 text, every attribute included, the last RDN first (the order in
+   which "openssl x509 -nameopt RFC2253" prints a name): short names C, ST, L,
+   O, OU, CN, emailAddress, DC, serialNumber and the other usual ones, the
+   dotted identifier with the value as '#' and hexadecimal DER otherwise;
+   values as UTF-8 (BMPString and UniversalString converted; the one-octet
+   string types read as ISO 8859-1), with , + " \ < > ; a leading '#' or
+   space and a trailing space escaped by a backslash and control characters
+   as a backslash and two hexadecimal digits. text receives the text and its
+   NUL when they fit capacity; textLength the length without the NUL.
+   0 success; 1 the certificate does not decode (as Crypt_Decode_Cert
+   decides) or which is neither 0 nor 1; 2 the text and its NUL do not fit
+   capacity: textLength receives the length needed and nothing is written. */
+PKINOVA_API uint32_t Crypt_Get_Name_Text_FromCert(const uint8_t* certificate,
+                                                  uint32_t certificateLength, uint32_t which,
+                                                  char* text, uint32_t capacity,
+                                                  uint32_t* textLength);
+
+/* The extension at index (from 0, in certificate order), known or not: its
+   identifier as dotted text with its NUL into oidText (at most oidCapacity
+   bytes; 64 bytes hold the identifiers in use), its critical flag (0 or 1)
+   and the raw extnValue octets into value (at most valueCapacity bytes).
+   0 success; 1 the certificate does not decode (as Crypt_Decode_Cert
+   decides); 2 no extension at that index; 3 the identifier or the value does
+   not fit: valueLength receives the value's length and nothing else is
+   written. */
+PKINOVA_API uint32_t Crypt_Get_Extension_FromCert(const uint8_t* certificate,
+                                                  uint32_t certificateLength, uint32_t index,
+                                                  char* oidText, uint32_t oidCapacity,
+                                                  uint32_t* critical, uint8_t* value,
+                                                  uint32_t valueCapacity, uint32_t* valueLength);
+
 /* The DER SET of the two certificates in the order given (a second length of
    0 gives a SET of the first alone, a first length of 0 the empty SET). Each
    certificate must fit 2048 bytes; output needs 4100 bytes. 0 or 1. */
@@ -248,8 +305,10 @@ PKINOVA_API uint32_t Crypt_Gen_Ie_Cert_Chain(const uint8_t* certificateSet, uint
                                              uint8_t* output, uint32_t* outputLength);
 
 /* 0 when the certificate's signature verifies under the root certificate's
-   public key (at most 200 bytes of DER: RSA up to 1024 bits), else 1. Names,
-   validity and extensions are not checked. Records nothing of its own. */
+   public key (RSA of 1024 to 8192 bits whose DER fits the 1024 bytes of
+   Crypt_Get_PubKey_FromCert: up to 4096 bits with a short exponent), else 1.
+   Names, validity and extensions are not checked. Records nothing of its
+   own. */
 PKINOVA_API uint32_t Crypt_Ver_Cert_ByRootCert(const uint8_t* certificate,
                                                uint32_t certificateLength,
                                                const uint8_t* rootCertificate,
@@ -307,16 +366,19 @@ PKINOVA_API uint32_t Crypt_Decode_NetscapeCertReq(const uint8_t* request, uint32
 
 /* ---- Digests ------------------------------------------------------------ */
 
-/* Algorithm codes: 1 or 7 MD2, 2 or 5 MD5, 3 or 6 SHA-1; any other code,
-   or a digest the platform cannot compute, returns 1 and leaves the outputs
-   untouched. Neither function touches the error stack. */
+/* Algorithm codes: 1 or 7 MD2, 2 or 5 MD5, 3 or 6 SHA-1, 11 SHA-256,
+   12 SHA-384, 13 SHA-512, 14 SHA-224; any other code, or a digest the
+   platform cannot compute, returns 1 and leaves the outputs untouched.
+   Neither function touches the error stack. */
 
-/* digest needs 16 bytes (MD2, MD5) or 20 bytes (SHA-1). */
+/* digest needs 16 bytes (MD2, MD5), 20 bytes (SHA-1), 28 (SHA-224), 32
+   (SHA-256), 48 (SHA-384) or 64 (SHA-512). */
 PKINOVA_API uint32_t Crypt_Gen_Hash(int32_t algorithm, const uint8_t* data, uint32_t length,
                                     uint8_t* digest, uint32_t* digestLength);
 
-/* The PKCS #1 DigestInfo of the digest; encoded needs 34 bytes (MD2, MD5)
-   or 35 bytes (SHA-1). */
+/* The PKCS #1 DigestInfo of the digest; encoded needs 34 bytes (MD2, MD5),
+   35 bytes (SHA-1), 47 (SHA-224), 51 (SHA-256), 67 (SHA-384) or 83
+   (SHA-512). */
 PKINOVA_API uint32_t Crypt_Gen_Encoded_Hash(int32_t algorithm, const uint8_t* data, uint32_t length,
                                             uint8_t* encoded, uint32_t* encodedLength);
 
@@ -370,9 +432,11 @@ PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey(int32_t algorithm, const uint
                                                    uint32_t dataLength, uint8_t* signature,
                                                    uint32_t* signatureLength);
 
-/* 0 valid; 1 not a type-1 block under the key, the key does not decode, or
-   the digest could not be computed; 2 the block holds another encoded hash;
-   3 unknown algorithm code. */
+/* Verifies under a public key DER of RSA up to 1024 bits or of 1025 to 8192
+   bits; the signature is as long as the modulus. 0 valid; 1 not a type-1
+   block under the key, the key does not decode, or the digest could not be
+   computed; 2 the block holds another encoded hash; 3 unknown algorithm
+   code. */
 PKINOVA_API uint32_t Crypt_Ver_Signature(int32_t algorithm, const uint8_t* publicDer,
                                          uint32_t publicDerLength, const uint8_t* data,
                                          uint32_t dataLength, const uint8_t* signature,

@@ -204,28 +204,29 @@ TEST(ExtKeyUsage, WritesPurposesInFlagOrderAndReadsThemBack) {
               to_hex(extensions_field({{oid::kExtKeyUsage, "3000"}})));
 }
 
-TEST(ExtKeyUsage, PurposeWithoutAFlagIsRefused) {
-    const std::string tail =
-        stack_of({entry(554, 2, "encode error"), entry(555, 1, "Decode_XEXT_ExtKeyUsage"),
-                  entry(523, 2, "l2u_XEXT_ExtKeyUsage")});
+// Purposes the record has no flag for are passed over; the others are kept.
+TEST(ExtKeyUsage, PurposesWithoutAFlagArePassedOver) {
     const struct {
         const char* name;
         const char* value;
-        std::string stack;
+        u32 serverAuth, clientAuth;
     } cases[] = {
-        // OCSPSigning (1.3.6.1.5.5.7.3.9): the registry lookup's entry stays below.
-        {"unregistered purpose", "300a 06082b06010505070309",
-         entry(102, 1, "ASN1 oidValue not found") + "\n" + tail},
+        // OCSPSigning (1.3.6.1.5.5.7.3.9) is not registered.
+        {"unregistered purpose", "300a 06082b06010505070309", 0, 0},
         // id-qt-cps is registered, but is no key purpose.
         {"registered identifier that is no purpose",
-         "3014 06082b06010505070301 06082b06010505070201", tail},
+         "3014 06082b06010505070301 06082b06010505070201", 1, 0},
+        {"private purpose between two known ones",
+         "301c 06082b06010505070301 06062a0304050607 06082b06010505070302", 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto info = empty_info();
-        EXPECT_EQ(read_extensions(extensions_field({{oid::kExtKeyUsage, c.value}}), info.get()),
-                  1u);
-        EXPECT_EQ(error_stack(), c.stack);
+        ASSERT_EQ(read_extensions(extensions_field({{oid::kExtKeyUsage, c.value}}), info.get()), 0u)
+            << error_stack();
+        EXPECT_EQ(info->extKeyUsage.purposes[0], c.serverAuth);
+        EXPECT_EQ(info->extKeyUsage.purposes[1], c.clientAuth);
+        for (u32 i = 2; i < kExtKeyPurposeCount; ++i) EXPECT_EQ(info->extKeyUsage.purposes[i], 0u);
     }
 }
 
@@ -285,15 +286,53 @@ TEST(CertificatePolicies, QualifierRules) {
     ASSERT_EQ(read_extensions(policies(textUnderNotice), info.get()), 0u) << error_stack();
     EXPECT_STREQ(info->certificatePolicies.qualifier[0], "hi");
 
-    // A UserNotice is a SEQUENCE, not an IA5String.
-    const Bytes userNotice =
-        tlv(0x30, tlv(0x30, cat({tlv(0x06, hex(kNoticeId)), tlv(0x30, tlv(0x16, Bytes{'n'}))})));
-    EXPECT_EQ(read_extensions(policies(userNotice), info.get()), 1u);
+    // With a UserNotice among the qualifiers, the first CPS URI is reported,
+    // else the UserNotice's explicitText, as UTF-8 whatever its string type.
+    const Bytes notice = tlv(0x06, hex(kNoticeId));
+    const Bytes cps = tlv(0x30, cat({tlv(0x06, hex(kCpsId)), tlv(0x16, Bytes{'u'})}));
+    const Bytes noticeRef =
+        tlv(0x30, cat({tlv(0x0C, Bytes{'O'}), tlv(0x30, hex("020101"))}));  // organization, {1}
+    const struct {
+        const char* name;
+        Bytes qualifiers;
+        const char* text;
+    } cases[] = {
+        {"explicitText as VisibleString",
+         tlv(0x30, tlv(0x30, cat({notice, tlv(0x30, tlv(0x1A, Bytes{'n'}))}))), "n"},
+        {"after a noticeRef, as BMPString",
+         tlv(0x30,
+             tlv(0x30, cat({notice, tlv(0x30, cat({noticeRef, tlv(0x1E, hex("00e9 4e2d"))}))}))),
+         "\xC3\xA9\xE4\xB8\xAD"},
+        {"as UTF8String", tlv(0x30, tlv(0x30, cat({notice, tlv(0x30, tlv(0x0C, hex("c3b6")))}))),
+         "\xC3\xB6"},
+        {"noticeRef alone", tlv(0x30, tlv(0x30, cat({notice, tlv(0x30, noticeRef)}))), ""},
+        {"a CPS URI after the notice wins",
+         tlv(0x30, cat({tlv(0x30, cat({notice, tlv(0x30, tlv(0x16, Bytes{'n'}))})), cps})), "u"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = empty_info();
+        ASSERT_EQ(read_extensions(policies(c.qualifiers), read.get()), 0u) << error_stack();
+        EXPECT_EQ(read->certificatePolicies.count, 1u);
+        EXPECT_STREQ(read->certificatePolicies.qualifier[0], c.text);
+    }
+
+    // A qualifier of another shape still makes the extension unreadable.
+    const Bytes integerUnderCps =
+        tlv(0x30, tlv(0x30, cat({tlv(0x06, hex(kCpsId)), hex("020101")})));
+    EXPECT_EQ(read_extensions(policies(integerUnderCps), info.get()), 1u);
     EXPECT_EQ(error_stack(),
               stack_of({entry(118, 2, "tag type"), entry(543, 5, "ASN1_Decode_IA5String"),
                         entry(545, 6, "Decode_PolicyQualifiers"),
                         entry(547, 1, "Decode_XEXT_CertificatePolicies"),
                         entry(523, 2, "l2u_XEXT_CertificatePolicies")}));
+    // So does an explicitText of a type DisplayText does not allow, or
+    // malformed UTF-8.
+    for (const Bytes& text : {tlv(0x13, Bytes{'p'}), tlv(0x0C, hex("c0af"))}) {
+        const Bytes bad = tlv(0x30, tlv(0x30, cat({notice, tlv(0x30, text)})));
+        EXPECT_EQ(read_extensions(policies(bad), info.get()), 1u);
+        EXPECT_TRUE(error_stack().find("543") != std::string::npos) << error_stack();
+    }
 }
 
 // ---- privateKeyUsagePeriod -------------------------------------------------------------------

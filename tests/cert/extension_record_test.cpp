@@ -165,6 +165,15 @@ TEST(AuthorityKeyIdentifier, KeyIdentifierAlone) {
     EXPECT_EQ(info->authorityKeyIdentifier.authorityCertIssuer.count, 0u);
 }
 
+TEST(AuthorityKeyIdentifier, EmptySequenceHasNoFields) {
+    auto info = empty_info();
+    ASSERT_EQ(read_extensions(authority_key_id({}), info.get()), 0u) << error_stack();
+    EXPECT_EQ(info->present[kExtAuthorityKeyIdentifier], 1u);
+    EXPECT_EQ(info->authorityKeyIdentifier.keyIdentifierPresent, 0u);
+    EXPECT_EQ(info->authorityKeyIdentifier.issuerAndSerialPresent, 0u);
+    EXPECT_EQ(info->authorityKeyIdentifier.authorityCertIssuer.count, 0u);
+}
+
 TEST(AuthorityKeyIdentifier, Failures) {
     const std::string top = entry(523, 2, "l2u_XEXT_AuthorityKeyIdentifier");
     const struct {
@@ -177,9 +186,6 @@ TEST(AuthorityKeyIdentifier, Failures) {
          stack_of({entry(802, 1, "format error"), entry(529, 1, "DER_Decode_GeneralNames"), top})},
         {"an item of another tag", authority_key_id({hex("8002 abcd"), hex("8301 00")}),
          stack_of({entry(528, 3, "encode error"),
-                   entry(529, 2, "Decode_XEXT_AuthorityKeyIdentifier"), top})},
-        {"no item", authority_key_id({}),
-         stack_of({entry(528, 3, "parameters error"),
                    entry(529, 2, "Decode_XEXT_AuthorityKeyIdentifier"), top})},
     };
     for (const auto& c : cases) {

@@ -149,6 +149,25 @@ const std::pair<u32, const char*> kDotted[] = {
     {133, "2.16.840.1.113731.17"},
     {134, "2.16.840.1.113731.18"},
     {135, "2.16.840.1.113731.19"},
+    {137, "1.2.840.113549.1.1.11"},
+    {138, "1.2.840.113549.1.1.12"},
+    {139, "1.2.840.113549.1.1.13"},
+    {140, "1.2.840.113549.1.1.14"},
+    {141, "1.2.840.113549.1.1.10"},
+    {142, "1.2.840.10045.2.1"},
+    {143, "1.2.840.10045.4.3.2"},
+    {144, "1.2.840.10045.4.3.3"},
+    {145, "1.2.840.10045.4.3.4"},
+    {146, "1.2.840.10045.4.1"},
+    {147, "1.3.101.112"},
+    {148, "1.3.101.113"},
+    {149, "1.2.840.10040.4.1"},
+    {150, "1.2.840.10040.4.3"},
+    {151, "2.16.840.1.101.3.4.3.2"},
+    {152, "2.16.840.1.101.3.4.2.1"},
+    {153, "2.16.840.1.101.3.4.2.2"},
+    {154, "2.16.840.1.101.3.4.2.3"},
+    {155, "2.16.840.1.101.3.4.2.4"},
 };
 
 Bytes openssl_content_octets(const char* dotted) {
@@ -183,11 +202,14 @@ TEST(OidRegistry, TableHoldsExactlyTheNumberedRows) {
     const OidRows rows = Oid_Registry_Rows();
     std::set<u32> numbers;
     for (u32 i = 0; i < rows.count; ++i) numbers.insert(rows.rows[i].number);
-    EXPECT_EQ(rows.count, 134u);
-    EXPECT_EQ(numbers.size(), 134u);
+    EXPECT_EQ(rows.count, 153u);
+    EXPECT_EQ(numbers.size(), 153u);
     EXPECT_EQ(numbers.count(85), 0u);
+    EXPECT_EQ(numbers.count(136), 0u);
     EXPECT_EQ(*numbers.begin(), 1u);
-    EXPECT_EQ(*numbers.rbegin(), 135u);
+    EXPECT_EQ(*numbers.rbegin(), 155u);
+    // The rows of current algorithms come after every original row.
+    for (u32 i = 0; i < rows.count; ++i) EXPECT_EQ(rows.rows[i].number > 135, i >= 134) << i;
     EXPECT_EQ(find_content(5), hex("00"));
     EXPECT_EQ(find_content(6), hex("00"));
 }
@@ -239,6 +261,48 @@ TEST(AlgorithmCodes, FirstMatchInBothDirections) {
     EXPECT_EQ(Algorithm_Uid2Oid(5, &value), 1u);
     EXPECT_EQ(Algorithm_Oid2Uid(10, &value), 1u);
     EXPECT_EQ(Algorithm_Oid2Uid(11, &value), 1u);
+}
+
+// Codes of current algorithms, by the dotted identifier they stand for. The
+// RSA ones can be written; the others are only read back from a decoded
+// identifier.
+TEST(AlgorithmCodes, CurrentAlgorithmsByIdentifier) {
+    struct Case {
+        const char* dotted;
+        u32 code;
+        bool writable;
+    };
+    const Case cases[] = {
+        {"1.2.840.113549.1.1.11", 11, true},
+        {"1.2.840.113549.1.1.12", 12, true},
+        {"1.2.840.113549.1.1.13", 13, true},
+        {"1.2.840.113549.1.1.14", 14, true},
+        {"1.2.840.113549.1.1.10", 10, false},
+        {"1.2.840.10045.2.1", 20, false},
+        {"1.2.840.10045.4.3.2", 21, false},
+        {"1.2.840.10045.4.3.3", 22, false},
+        {"1.2.840.10045.4.3.4", 23, false},
+        {"1.2.840.10045.4.1", 24, false},
+        {"1.3.101.112", 25, false},
+        {"1.3.101.113", 26, false},
+        {"1.2.840.10040.4.1", 27, false},
+        {"1.2.840.10040.4.3", 28, false},
+        {"2.16.840.1.101.3.4.3.2", 29, false},
+    };
+    for (const Case& c : cases) {
+        const Bytes content = openssl_content_octets(c.dotted);
+        ASN1_OBJECT_ID oid{0, {static_cast<u32>(content.size()), const_cast<u8*>(content.data())}};
+        ASSERT_EQ(ASN1_Find_Oid_Value(&oid), 0u) << c.dotted;
+        u32 code = 0;
+        ASSERT_EQ(Algorithm_Oid2Uid(static_cast<u8>(oid.id), &code), 0u) << c.dotted;
+        EXPECT_EQ(code, c.code) << c.dotted;
+
+        u32 number = 0;
+        EXPECT_EQ(Algorithm_Uid2Oid(c.code, &number), c.writable ? 0u : 1u) << c.code;
+        if (c.writable) {
+            EXPECT_EQ(number, oid.id) << c.code;
+        }
+    }
 }
 
 TEST(AlgorithmIdentifier, CallerSideAndInternalFormsConvert) {

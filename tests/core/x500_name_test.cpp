@@ -231,15 +231,29 @@ TEST(X500NameDecode, ReadsTheFirstAttributeOfEachRdn) {
          "     31 0B 30 09 06 03 55 04 07 16 02 4C 4C",
          {{kO, "\xC4\xE3"}, {kL, "LL"}},
          ""},
-        {"unregistered attribute type (serialNumber)",
-         "30 1A 31 0B 30 09 06 03 55 04 03 13 02 41 6C"
-         "     31 0B 30 09 06 03 55 04 05 13 02 31 32",
+        {"attribute types without a field, registered or not, are passed over",
+         "30 3C 31 0B 30 09 06 03 55 04 03 13 02 41 6C"  // CN
+         "     31 0B 30 09 06 03 55 04 05 13 02 31 32"   // serialNumber
+         "     31 0B 30 09 06 03 55 04 61 0C 02 4F 49"   // organizationIdentifier
+         "     31 13 30 11 06 0A 09 92 26 89 93 F2 2C 64 01 19 16 03 63 6F 6D",  // DC
+         {{kCN, "Al"}},
+         ""},
+        {"UTF8String value taken as UTF-8",
+         "30 1B 31 0B 30 09 06 03 55 04 03 13 02 41 6C"
+         "     31 0C 30 0A 06 03 55 04 0A 0C 03 42 C3 B6",
+         {{kCN, "Al"}, {kO, "B\xC3\xB6"}},
+         ""},
+        {"UniversalString value converted to UTF-8",
+         "30 17 31 15 30 13 06 03 55 04 03 1C 0C 00 00 00 41 00 00 00 E9 00 01 F6 00",
+         {{kCN, "A\xC3\xA9\xF0\x9F\x98\x80"}},
+         ""},
+        {"malformed UTF-8 and UCS-4 leave their values empty",
+         "30 1E 31 0B 30 09 06 03 55 04 03 0C 02 C0 81"
+         "     31 0F 30 0D 06 03 55 04 0A 1C 06 00 00 00 41 00 00",
          {},
-         stack_of(
-             {entry(102, 1, "ASN1 oidValue not found"), entry(208, 9, "ASN1_Find_Oid_Value")})},
-        {"UTF8String value",
-         "30 1A 31 0B 30 09 06 03 55 04 03 13 02 41 6C"
-         "     31 0B 30 09 06 03 55 04 0A 0C 02 42 6F",
+         ""},
+        {"other string types still fail (NumericString)",
+         "30 0D 31 0B 30 09 06 03 55 04 03 12 02 31 32",
          {},
          stack_of({entry(208, 12, "type error")})},
         {"shorter than two octets",

@@ -153,6 +153,23 @@ TEST(X509AlgId, DecodesRegisteredIdentifierAndAnyParameters) {
     }
 }
 
+// Identifiers of current algorithms usually carry no parameters at all.
+TEST(X509AlgId, CurrentAlgorithmsDecodeWithoutParameters) {
+    const char* const cases[] = {
+        "30 0A 06 08 2A 86 48 CE 3D 04 03 02",     // ecdsa-with-SHA256
+        "30 05 06 03 2B 65 70",                    // Ed25519
+        "30 0B 06 09 2A 86 48 86 F7 0D 01 01 0B",  // sha256WithRSAEncryption
+        "30 0B 06 09 60 86 48 01 65 03 04 02 01",  // sha256
+    };
+    for (const char* c : cases) {
+        const Bytes der = hex(c);
+        AlgId alg;
+        ASSERT_EQ(Der_Decode_X509_Alg_Id(size32(der), der.data(), alg.get()), 0u) << c;
+        EXPECT_EQ(bytes_of_buffer(alg->algorithm.value), Bytes(der.begin() + 4, der.end())) << c;
+        EXPECT_EQ(alg->parameters.length, 0u) << c;
+    }
+}
+
 TEST(X509AlgId, DecodeFailures) {
     struct Case {
         const char* der;

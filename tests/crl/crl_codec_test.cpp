@@ -119,7 +119,7 @@ struct DecodeCase {
 TEST(CrlEntryExtensions, DecodingFailures) {
     const Bytes unregistered = hex("06 03 2A 03 04");
     const DecodeCase cases[] = {
-        {"unregistered type", seq({extension(unregistered, hex("05 00"))}), 552, 10,
+        {"critical unregistered type", seq({extension(unregistered, hex("05 00"), true)}), 552, 10,
          "ASN1_Find_Oid_Value"},
         {"empty list", hex("30 00"), 552, 5, "no extension"},
         {"ends after critical", seq({seq({kDerCrlReason, kTrue})}), 552, 13,
@@ -136,8 +136,10 @@ TEST(CrlEntryExtensions, DecodingFailures) {
     }
 }
 
-TEST(CrlEntryExtensions, RegisteredButUnsupportedExtensionIsIgnored) {
+// Registered but unsupported, and unregistered non-critical extensions.
+TEST(CrlEntryExtensions, UnsupportedExtensionsAreIgnored) {
     const Bytes der = seq({extension(hex("06 03 55 1D 17"), hex("06 03 2A 03 04")),  // hold code
+                           extension(hex("06 03 2A 03 04"), hex("05 00")),           // unregistered
                            extension(kDerCrlReason, hex("0A 01 01"))});
     DATA_BUFFER buffer{size32(der), const_cast<u8*>(der.data())};
     USER_revokedCert_INFO back{};
@@ -232,9 +234,16 @@ TEST(CrlListExtensions, DecodingCases) {
     const Case cases[] = {
         {"deltaCRLIndicator is ignored",
          tlv(0xA0, seq({extension(kDerDeltaCrlIndicator, hex("02 01 05"))})), 0, 0, ""},
-        {"unregistered extension fails",
-         tlv(0xA0, seq({extension(hex("06 03 2A 03 04"), hex("02 01 05"))})), 552, 10,
+        {"critical unregistered extension fails",
+         tlv(0xA0, seq({extension(hex("06 03 2A 03 04"), hex("02 01 05"), true)})), 552, 10,
          "ASN1_Find_Oid_Value"},
+        {"non-critical unregistered extension is passed over",
+         tlv(0xA0, seq({extension(hex("06 03 2A 03 04"), hex("02 01 05")),
+                        extension(kDerCrlNumber, hex("02 01 07"))})),
+         0, 0, ""},
+        {"unregistered extension with an explicit FALSE is passed over",
+         tlv(0xA0, seq({seq({hex("06 03 2A 03 04"), hex("01 01 00"), tlv(0x04, hex("05 00"))})})),
+         0, 0, ""},
         {"CRL number of 129 bytes fails",
          tlv(0xA0, seq({extension(kDerCrlNumber, tlv(0x02, cat({hex("01"), Bytes(128, 0)})))})),
          919, 2, "crl number too long"},

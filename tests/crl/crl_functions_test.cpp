@@ -312,7 +312,7 @@ TEST_F(CrlFunctions, HandlesStayApartAndDieWithFinal) {
 
 TEST_F(CrlFunctions, ListsOfOtherIssuersThatDoNotDecodeAreRefused) {
     // A list with no version element reads as version 0; one whose list
-    // extensions hold an unregistered type does not open.
+    // extensions hold a critical unregistered type does not open.
     const Bytes tbs = seq({kMd5WithRsa, kAliceName, kUtc2001});
     const Bytes signature = tlv(0x03, hex("00 01 02"));
     DecodedCrl crl;
@@ -323,7 +323,8 @@ TEST_F(CrlFunctions, ListsOfOtherIssuersThatDoNotDecodeAreRefused) {
     DecodedExtensions extensions;
     EXPECT_EQ(crl_decode_final(crl.handle, &extensions), 0u);
 
-    const Bytes unregistered = tlv(0xA0, seq({extension(hex("06 03 2A 03 04"), hex("05 00"))}));
+    const Bytes unregistered =
+        tlv(0xA0, seq({extension(hex("06 03 2A 03 04"), hex("05 00"), true)}));
     const Bytes withExtension = seq({kMd5WithRsa, kAliceName, kUtc2001, unregistered});
     DecodedCrl refused;
     EXPECT_EQ(crl_decode_init(seq({withExtension, kMd5WithRsa, signature}), &refused), 1u);

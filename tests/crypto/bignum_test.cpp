@@ -10,6 +10,7 @@
 
 #include "crypto/bignum.h"
 #include "crypto/montgomery.h"
+#include "crypto/montgomery_wide.h"
 #include "openssl_rsa_oracle.h"
 
 namespace {
@@ -293,6 +294,125 @@ TEST_F(BignumVsOpenSsl, InverseAndGcd) {
     EXPECT_FALSE(bn_mod_inverse(r, BigNum(3), BigNum(1)));
     ASSERT_TRUE(bn_mod_inverse(r, BigNum(3), BigNum(7)));
     EXPECT_EQ(bn_compare(r, BigNum(5)), 0);
+}
+
+// ---- Wide moduli (1025 to 8192 bits) ------------------------------------------
+
+// A value as n limbs, least significant first.
+std::vector<u64> wide_limbs(const std::vector<u8>& bytes, u32 n) {
+    std::vector<u64> limbs(n, 0);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        limbs[i / 8] |= static_cast<u64>(bytes[bytes.size() - 1 - i]) << (8 * (i % 8));
+    }
+    return limbs;
+}
+std::vector<u8> wide_bytes(const u64* limbs, u32 n) {
+    std::vector<u8> bytes(8 * n);
+    for (u32 i = 0; i < 8 * n; ++i)
+        bytes[8 * n - 1 - i] = static_cast<u8>(limbs[i / 8] >> (8 * (i % 8)));
+    const auto first = std::find_if(bytes.begin(), bytes.end(), [](u8 b) { return b != 0; });
+    return std::vector<u8>(first, bytes.end());
+}
+
+// Moduli of the wide sizes: the unrolled kernels (2048 and 4096 bits), the
+// looped ones (every other limb count), the widest, and the largest 8192-bit
+// value.
+std::vector<std::vector<u8>> wide_moduli() {
+    std::vector<std::vector<u8>> moduli;
+    for (u32 bits : {1025u, 1600u, 2048u, 3072u, 4096u, 4097u, 8192u}) {
+        moduli.push_back(random_value(bits, true));
+    }
+    moduli.push_back(std::vector<u8>(1024, 0xFF));  // 2^8192 - 1
+    return moduli;
+}
+
+// The Montgomery products against OpenSSL's, which uses the same R = 2^(64N),
+// on random operands and on m - 1.
+TEST_F(BignumVsOpenSsl, WideMontgomeryProducts) {
+    std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> theirsCtx(BN_MONT_CTX_new(),
+                                                                        &BN_MONT_CTX_free);
+    for (const auto& m : wide_moduli()) {
+        const u32 n = static_cast<u32>((m.size() + 7) / 8);
+        SCOPED_TRACE(testing::Message() << m.size() << " bytes");
+        WideModulus mont;
+        ASSERT_TRUE(wide_setup(mont, wide_limbs(m, n).data(), n));
+        BN_MONT_CTX_set(theirsCtx.get(), theirs(m).get(), ctx.get());
+        // R^2 mod m, found without division, against OpenSSL's division.
+        Bn rr(BN_new());
+        BN_lshift(rr.get(), BN_value_one(), static_cast<int>(128 * n));
+        BN_mod(rr.get(), rr.get(), theirs(m).get(), ctx.get());
+        EXPECT_EQ(wide_bytes(mont.rr, n), bytes_of(rr.get()));
+        Bn mMinus1(BN_dup(theirs(m).get()));
+        BN_sub_word(mMinus1.get(), 1);
+        for (int round = 0; round < 20; ++round) {
+            Bn a(BN_new()), b(BN_new());
+            if (round == 0) {
+                BN_copy(a.get(), mMinus1.get());
+                BN_copy(b.get(), mMinus1.get());
+            } else {
+                BN_rand_range(a.get(), theirs(m).get());
+                BN_rand_range(b.get(), theirs(m).get());
+            }
+            const auto x = wide_limbs(bytes_of(a.get()), n), y = wide_limbs(bytes_of(b.get()), n);
+            std::vector<u64> r(n);
+            Bn expected(BN_new());
+            wide_mul(mont, r.data(), x.data(), y.data());
+            BN_mod_mul_montgomery(expected.get(), a.get(), b.get(), theirsCtx.get(), ctx.get());
+            ASSERT_EQ(wide_bytes(r.data(), n), bytes_of(expected.get())) << "round " << round;
+            wide_sqr(mont, r.data(), x.data());
+            BN_mod_mul_montgomery(expected.get(), a.get(), a.get(), theirsCtx.get(), ctx.get());
+            ASSERT_EQ(wide_bytes(r.data(), n), bytes_of(expected.get())) << "round " << round;
+        }
+    }
+}
+
+// Public powers against BN_mod_exp: exponents from 0 to the modulus's own
+// width (every window size of the sliding windows), bases 0, 1, m - 1 and
+// random ones.
+TEST_F(BignumVsOpenSsl, WidePublicPowers) {
+    for (const auto& m : wide_moduli()) {
+        const u32 n = static_cast<u32>((m.size() + 7) / 8);
+        const u32 bits = 8 * static_cast<u32>(m.size());
+        WideModulus mont;
+        ASSERT_TRUE(wide_setup(mont, wide_limbs(m, n).data(), n));
+        Bn mMinus1(BN_dup(theirs(m).get()));
+        BN_sub_word(mMinus1.get(), 1);
+        std::vector<std::vector<u8>> exponents = {{}, {0x01}, {0x03}, {0x01, 0x00, 0x01}};
+        for (u32 eBits : {24u, 80u, 240u, 672u}) exponents.push_back(random_value(eBits));
+        // A full-width exponent costs a second per 8192-bit power: the
+        // smaller moduli take it.
+        if (bits <= 4096) exponents.push_back(random_value(bits - 1));
+        for (const auto& e : exponents) {
+            for (int which = 0; which < 4; ++which) {
+                const std::vector<u8> base = which == 0   ? std::vector<u8>{}
+                                             : which == 1 ? std::vector<u8>{0x01}
+                                             : which == 2 ? bytes_of(mMinus1.get())
+                                                          : random_value(bits - 9);
+                const auto eLimbs = wide_limbs(e, kWideMaxLimbs);
+                std::vector<u64> r = wide_limbs(base, n);
+                wide_power_public(mont, r.data(), r.data(), eLimbs.data(), kWideMaxLimbs);
+                Bn expected(BN_new());
+                BN_mod_exp(expected.get(), theirs(base).get(), theirs(e).get(), theirs(m).get(),
+                           ctx.get());
+                EXPECT_EQ(wide_bytes(r.data(), n), bytes_of(expected.get()))
+                    << m.size() << "-byte modulus, " << e.size() << "-byte exponent, base "
+                    << which;
+            }
+        }
+    }
+}
+
+TEST(WideModulus, RefusesWhatHasNoMontgomeryForm) {
+    WideModulus mont;
+    std::vector<u64> m(kWideMaxLimbs + 1, ~u64{0});
+    EXPECT_FALSE(wide_setup(mont, m.data(), kWideMaxLimbs + 1)) << "wider than 8192 bits";
+    EXPECT_TRUE(wide_setup(mont, m.data(), kWideMaxLimbs));
+    m[0] = 0xFFFFFFFFFFFFFFFEu;
+    EXPECT_FALSE(wide_setup(mont, m.data(), kWideMaxLimbs)) << "even";
+    const u64 one = 1, zero = 0;
+    EXPECT_FALSE(wide_setup(mont, &one, 1));
+    EXPECT_FALSE(wide_setup(mont, &zero, 1));
+    EXPECT_FALSE(wide_setup(mont, &one, 0));
 }
 
 TEST(Fermat, AgreesWithPrimality) {

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "crypto/digests.h"
+#include "crypto/rsa_key_der.h"
+#include "openssl_rsa_oracle.h"
+#include "support/der_build.h"
 #include "pkinova.h"
 #include "support/key_pair.h"
 
@@ -61,7 +64,7 @@ TEST_F(Signatures, VerificationResults) {
     const Bytes md5Signature = sign(5, data_);
     EXPECT_EQ(verify(2, data_, md5Signature), 0u) << "codes 2 and 5 are the same digest";
     EXPECT_EQ(verify(3, data_, md5Signature), 2u);
-    for (int32_t algorithm : {4, 0, 8, -1})
+    for (int32_t algorithm : {4, 0, 8, -1, 10, 15, 20, 21, 25, 27, 29})
         EXPECT_EQ(verify(algorithm, data_, md5Signature), 3u) << algorithm;
 
     Bytes tampered = md5Signature;
@@ -194,6 +197,75 @@ TEST_F(Signatures, BlockFunctionFailures) {
               1u);
     EXPECT_EQ(length, 7u);
     EXPECT_EQ(out, Bytes(128, 0x5A));
+}
+
+// A 2048-bit key of OpenSSL's, beyond the key records: the public key DER
+// and a SHA-256 signature of the data under it.
+class WideKeySignatures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const oracle::Pkey key = oracle::generate(2048);
+        unsigned char* der = nullptr;
+        const int length = i2d_PublicKey(key.get(), &der);
+        publicDer_.assign(der, der + length);
+        OPENSSL_free(der);
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        size_t signatureLength = 256;
+        signature_.resize(signatureLength);
+        EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key.get());
+        EVP_DigestSign(ctx, signature_.data(), &signatureLength, kData.data(), kData.size());
+        EVP_MD_CTX_free(ctx);
+        signature_.resize(signatureLength);
+    }
+
+    static uint32_t verify(const Bytes& publicDer, const Bytes& signature) {
+        return Crypt_Ver_Signature(11, publicDer.data(), size32(publicDer), kData.data(),
+                                   size32(kData), signature.data(), size32(signature));
+    }
+
+    static std::string error_stack() {
+        char text[PKINOVA_ERR_BUFFER_SIZE] = "";
+        Crypt_Get_Err(text);
+        return text;
+    }
+
+    static inline const Bytes kData = Bytes{'a', 'b', 'c'};
+    static inline Bytes publicDer_;
+    static inline Bytes signature_;
+};
+
+TEST_F(WideKeySignatures, SignatureLongerThanTheModulusIsMalformed) {
+    ASSERT_EQ(verify(publicDer_, signature_), 0u);
+    // The same value with a zero octet in front: one octet longer than k.
+    Bytes longer = signature_;
+    longer.insert(longer.begin(), 0x00);
+    EXPECT_EQ(verify(publicDer_, longer), 1u);
+}
+
+TEST_F(WideKeySignatures, ModulusOver8192BitsIsRefused) {
+    Bytes modulus(1026, 0xC5);  // 00, then 1025 octets: 8193 bits
+    modulus[0] = 0x00;
+    modulus[1] = 0x01;
+    const Bytes der = seq({tlv(0x02, modulus), tlv(0x02, {0x01, 0x00, 0x01})});
+    EXPECT_EQ(verify(der, Bytes(1025, 0x01)), 1u);
+}
+
+// A key DER that is neither a key record's nor a wide one leaves the error
+// stack as the record's decoder leaves it, as before wide keys were read.
+TEST_F(WideKeySignatures, UndecodableWideKeyLeavesTheRecordDecodersStack) {
+    Bytes broken = publicDer_;
+    // The exponent's INTEGER tag (the modulus takes 4 + 257 octets after the
+    // 4-octet SEQUENCE header) becomes an OCTET STRING.
+    ASSERT_EQ(broken[4 + 4 + 257], 0x02);
+    broken[4 + 4 + 257] = 0x04;
+    RSA_WIDE_PUBLIC_KEY wide;
+    ASSERT_NE(Der_Decode_RSA_Wide_Public_Key(broken.data(), size32(broken), &wide), 0u);
+    ASSERT_NE(error_stack(), "") << "the wide decoder records the exponent's failure";
+    EXPECT_EQ(verify(broken, signature_), 1u);
+    const std::string afterVerify = error_stack();
+    RSA_PUBLIC_KEY record;
+    Der_Decode_RSA_Public_Key(broken.data(), size32(broken), &record);
+    EXPECT_EQ(afterVerify, error_stack());
 }
 
 }  // namespace

@@ -630,9 +630,10 @@ TEST(DecodedWidths, CertificateItemOutputs) {
 
 // ---- Verification ------------------------------------------------------------------
 
-// A 1024-bit OpenSSL key whose public exponent is `exponentOctets` long, so
-// that its public key DER grows with it.
-std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_with_exponent(size_t exponentOctets) {
+// An OpenSSL key of `bits` bits whose public exponent is `exponentOctets`
+// long, so that its public key DER grows with it.
+std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_with_exponent(size_t exponentOctets,
+                                                                      int bits) {
     Bytes exponent(exponentOctets, 0x00);
     exponent[0] = 0x41;
     exponent.back() = 0x01;  // odd
@@ -640,7 +641,7 @@ std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_with_exponent(size_t exp
     EVP_PKEY* key = nullptr;
     EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
     if (context && EVP_PKEY_keygen_init(context) == 1 &&
-        EVP_PKEY_CTX_set_rsa_keygen_bits(context, 1024) == 1 &&
+        EVP_PKEY_CTX_set_rsa_keygen_bits(context, bits) == 1 &&
         EVP_PKEY_CTX_set1_rsa_keygen_pubexp(context, e) == 1) {
         EVP_PKEY_keygen(context, &key);
     }
@@ -670,14 +671,16 @@ Bytes sha1_rsa_signature(EVP_PKEY* key, const Bytes& data) {
     return signature;
 }
 
-// The root certificate's public key DER is taken up to 200 bytes, enough for
-// any RSA key of up to 1024 bits with a short exponent; a longer one is not
-// used and the certificate does not verify. Exponents of 63 and 64 octets make
-// key DERs of 200 and 201 bytes; the leaf is signed by that key.
+// The root certificate's public key DER is taken up to the 1023 bytes the
+// certificate decoder returns, enough for any RSA key of up to 4096 bits with
+// a short exponent; a longer one is refused with the certificate and the
+// leaf does not verify. Under a 4096-bit modulus, exponents of 498 and 499
+// octets make key DERs of 1023 and 1024 bytes; the leaf is signed by that
+// key.
 TEST(DecodedWidths, RootKeyOfCertificateVerification) {
-    sweep({{"root public key DER", 200,
+    sweep({{"root public key DER", 1023,
             [](size_t n) {
-                const auto key = key_with_exponent(n - 137);
+                const auto key = key_with_exponent(n - 525, 4096);
                 const Bytes keyDer = public_der(key.get());
                 EXPECT_EQ(keyDer.size(), n);
                 CertPieces root;
@@ -690,7 +693,7 @@ TEST(DecodedWidths, RootKeyOfCertificateVerification) {
                                                                   rootDer.data(), size32(rootDer));
                 return Outcome{result, result == 0 ? n : 0, true, true};
             },
-            kNoEntry}});
+            entry(310, 1, "subject public key too long")}});
 }
 
 }  // namespace

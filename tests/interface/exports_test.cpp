@@ -70,6 +70,8 @@ TEST(Exports, OrdinalsAreUnique) {
         EXPECT_TRUE(ordinals.insert(ordinal).second) << name;
     EXPECT_EQ(def_exports().at("Crypt_Get_Err"), 1041);
     EXPECT_EQ(def_exports().at("DER2PEM_data_format"), 1012);
+    EXPECT_EQ(def_exports().at("Crypt_Get_Name_Text_FromCert"), 1400);
+    EXPECT_EQ(def_exports().at("Crypt_Get_Extension_FromCert"), 1401);
 }
 
 }  // namespace

@@ -404,4 +404,57 @@ TEST_F(CertInterop, OpensslCertificatesDecodeAndVerify) {
     }
 }
 
+// Roots with keys wider than 1024 bits: a leaf openssl signed under a 2048-
+// or 4096-bit root verifies, and fails with one octet of its signature or
+// body changed; a signature over data verifies under the root certificate's
+// key. An 8192-bit root does not fit the certificate's rooms (its key DER is
+// over 1024 octets, its signature over 512), so nothing verifies under it.
+// The 8192-bit key has five primes, which openssl makes in a second where a
+// two-prime one takes most of a minute.
+TEST_F(CertInterop, WideRootKeysVerifyTheirCertificates) {
+    write("openssl.cnf", Bytes(kConfig, kConfig + sizeof kConfig - 1));
+    ASSERT_EQ(openssl("genrsa -out leafkey.pem 2048").status, 0);
+    OpensslResult made = openssl(
+        "req -new -key leafkey.pem -config openssl.cnf -subj "
+        "'/C=CN/O=Quorvane/CN=Wide Leaf' -out leaf.csr");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const Bytes data = hex("0102030405060708090a");
+    write("data", data);
+    for (const u32 bits : {2048u, 4096u, 8192u}) {
+        SCOPED_TRACE(bits);
+        const bool fits = bits <= 4096;
+        const std::string primes = bits == 8192 ? " -pkeyopt rsa_keygen_primes:5" : "";
+        ASSERT_EQ(openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" +
+                          std::to_string(bits) + primes + " -out root.pem")
+                      .status,
+                  0);
+        made = openssl(
+            "req -x509 -new -key root.pem -config openssl.cnf -days 30 -sha1 -out root.crt");
+        ASSERT_EQ(made.status, 0) << made.output;
+        ASSERT_EQ(openssl("x509 -in root.crt -outform DER -out root.der").status, 0);
+        made = openssl(
+            "x509 -req -in leaf.csr -CA root.crt -CAkey root.pem -set_serial 78 -days 20 -sha1 "
+            "-extfile openssl.cnf -extensions v3_leaf -outform DER -out leaf.der");
+        ASSERT_EQ(made.status, 0) << made.output;
+        ASSERT_EQ(openssl("dgst -sha1 -sign root.pem -out data.sig data").status, 0);
+
+        const Bytes rootDer = read("root.der"), signature = read("data.sig");
+        Bytes leafDer = read("leaf.der");
+        const auto verify_leaf = [&] {
+            return Crypt_Ver_Cert_ByRootCert(leafDer.data(), size32(leafDer), rootDer.data(),
+                                             size32(rootDer));
+        };
+        EXPECT_EQ(verify_leaf(), fits ? 0u : 1u);
+        EXPECT_EQ(Crypt_Ver_Signature_ByCert(3, rootDer.data(), size32(rootDer), data.data(),
+                                             size32(data), signature.data(), size32(signature)),
+                  fits ? 0u : 3u);
+        if (!fits) continue;
+        leafDer[leafDer.size() - 7] ^= 0x01;  // one octet of the signature
+        EXPECT_EQ(verify_leaf(), 1u);
+        leafDer[leafDer.size() - 7] ^= 0x01;
+        leafDer[60] ^= 0x20;  // one octet of the signed body
+        EXPECT_EQ(verify_leaf(), 1u);
+    }
+}
+
 }  // namespace

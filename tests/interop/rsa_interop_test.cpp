@@ -69,8 +69,8 @@ TEST_F(RsaInterop, KeyFileIsPkcs1PrivateKeyDer) {
     EXPECT_EQ(read("pub.der"), pair.public_der);
 }
 
-// MD5 and SHA-1 signatures under an openssl key are byte for byte those of
-// openssl dgst -sign, and openssl's verify with Crypt_Ver_Signature.
+// MD5, SHA-1 and SHA-2 signatures under an openssl key are byte for byte
+// those of openssl dgst -sign, and openssl's verify with Crypt_Ver_Signature.
 TEST_F(RsaInterop, SignaturesMatchOpensslDgst) {
     make_openssl_key();
     const std::string keyFile = path("k.der");
@@ -79,7 +79,8 @@ TEST_F(RsaInterop, SignaturesMatchOpensslDgst) {
         const char* name;
     };
     for (const Digest digest :
-         {Digest{2, "md5"}, Digest{5, "md5"}, Digest{3, "sha1"}, Digest{6, "sha1"}}) {
+         {Digest{2, "md5"}, Digest{5, "md5"}, Digest{3, "sha1"}, Digest{6, "sha1"},
+          Digest{11, "sha256"}, Digest{12, "sha384"}, Digest{13, "sha512"}, Digest{14, "sha224"}}) {
         for (size_t length : {0u, 3u, 1000u}) {
             SCOPED_TRACE(testing::Message() << digest.name << " over " << length << " bytes");
             const Bytes data = message(length);
@@ -159,6 +160,55 @@ TEST_F(RsaInterop, OpensslVerifiesOurSignatures) {
             openssl(std::string("dgst -") + name + " -verify pub.pem -signature ours.sig data");
         EXPECT_NE(verified.output.find("Verified OK"), std::string::npos)
             << name << ": " << verified.output;
+    }
+}
+
+// Signatures openssl dgst makes under keys of 1024 to 8192 bits verify with
+// Crypt_Ver_Signature under every digest; one changed octet of the signature
+// fails it as a malformed block (1), one of the data as another hash (2). The
+// 8192-bit key has five primes, which openssl makes in a second where a
+// two-prime one takes most of a minute.
+TEST_F(RsaInterop, OpensslSignaturesVerifyUnderKeysUpTo8192Bits) {
+    const Bytes data = message(1000);
+    write("data", data);
+    struct Digest {
+        int32_t code;
+        const char* name;
+    };
+    const Digest digests[] = {{2, "md5"},     {3, "sha1"},    {11, "sha256"},
+                              {12, "sha384"}, {13, "sha512"}, {14, "sha224"}};
+    for (const u32 bits : {1024u, 2048u, 3072u, 4096u, 8192u}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits");
+        const std::string primes = bits == 8192 ? " -pkeyopt rsa_keygen_primes:5" : "";
+        ASSERT_EQ(openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" +
+                          std::to_string(bits) + primes + " -out k.pem")
+                      .status,
+                  0);
+        ASSERT_EQ(openssl("rsa -in k.pem -RSAPublicKey_out -outform DER -out pub.der").status, 0);
+        const Bytes publicDer = read("pub.der");
+        const auto verify = [&](int32_t code, const Bytes& signed_, const Bytes& signature) {
+            return Crypt_Ver_Signature(code, publicDer.data(), size32(publicDer), signed_.data(),
+                                       size32(signed_), signature.data(), size32(signature));
+        };
+        for (const Digest& digest : digests) {
+            SCOPED_TRACE(digest.name);
+            ASSERT_EQ(
+                openssl(std::string("dgst -") + digest.name + " -sign k.pem -out theirs.sig data")
+                    .status,
+                0);
+            Bytes signature = read("theirs.sig");
+            ASSERT_EQ(signature.size(), bits / 8);
+            EXPECT_EQ(verify(digest.code, data, signature), 0u);
+            Bytes changedData = data;
+            changedData[500] ^= 0x01;
+            EXPECT_EQ(verify(digest.code, changedData, signature), 2u);
+            signature[signature.size() / 2] ^= 0x01;
+            EXPECT_EQ(verify(digest.code, data, signature), 1u);
+        }
+        // The same signature under the code of another digest.
+        ASSERT_EQ(openssl("dgst -sha256 -sign k.pem -out theirs.sig data").status, 0);
+        EXPECT_EQ(verify(12, data, read("theirs.sig")), 2u);
+        EXPECT_EQ(verify(10, data, read("theirs.sig")), 3u);
     }
 }
 
