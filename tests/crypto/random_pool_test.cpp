@@ -99,9 +99,9 @@ TEST(RandomPool, SeedingGivesFreshState) {
     EXPECT_EQ(first.seedNeeded, 0u);
     EXPECT_EQ(first.outputLeft, 0u);
     EXPECT_NE(std::memcmp(first.state, second.state, 16), 0);
-    RANDOM_POOL* shared = process_random_pool();
+    RANDOM_POOL* shared = thread_random_pool();
     EXPECT_EQ(shared->seedNeeded, 0u);
-    EXPECT_EQ(process_random_pool(), shared);
+    EXPECT_EQ(thread_random_pool(), shared);
 
     // Every random-bytes request seeds the shared pool afresh: set to a known
     // state, the pool would otherwise hand out MD5 of that state.
