@@ -19,8 +19,8 @@
  * thread) and its own random pool. A decoding handle of Crypt_Decode_Crl_Init
  * may be used on any thread, by one thread at a time. The BMP table set with
  * Crypt_GetBMPTable is one for the whole process. The library starts no
- * threads and does nothing when a thread starts or ends; a list left
- * unfinished when its thread ends is not released.
+ * threads and runs no code of its own when a thread starts or ends; a list
+ * left unfinished when its thread ends is not released.
  */
 #ifndef PKINOVA_H
 #define PKINOVA_H

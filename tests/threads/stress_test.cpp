@@ -371,15 +371,15 @@ TEST_F(ThreadStress, EightThreadsGetTheSingleThreadAnswers) {
     }
     for (std::thread& thread : threads) thread.join();
 
-    std::set<Bytes> draws, keyPairs;
+    std::set<std::string> draws, keyPairs;
     std::size_t drawCount = 0;
     for (int t = 0; t < kThreads; ++t) {
         const Outcome& o = outcomes[t];
         for (const std::string& problem : o.problems)
             ADD_FAILURE() << "thread " << t << ": " << problem;
-        draws.insert(o.draws.begin(), o.draws.end());
+        for (const Bytes& draw : o.draws) draws.insert(to_hex(draw));
         drawCount += o.draws.size();
-        keyPairs.insert(o.keyPair);
+        keyPairs.insert(to_hex(o.keyPair));
         EXPECT_GE(o.rounds, 1);
     }
     // Random bytes are never handed to two callers, nor key pairs made twice.
