@@ -333,13 +333,16 @@ void run_thread(const Keys& keys, const Bytes& bmpTable, const Answers& a, int t
                                     size32(data), a.signature.data(), size32(a.signature)) == 0,
                 "signature verified");
         o.check(envelope_round_trip(keys, t) == data, "envelope");
-        Bytes draw(kRandomDraw);
-        o.check(Crypt_Gen_RandomBytes(draw.data(), kRandomDraw) == 0, "random bytes");
-        o.draws.push_back(draw);
         if (t == 0) Crypt_GetBMPTable(bmpTable.data());  // the same table, set again
         o.check(read_bmp() == bmpText, "BMPString through the table");
 
+        // The other threads run between a failure and the reading of its
+        // stack; a random draw in between touches no error stack.
         cause_failure(keys, t % kFailureKinds);
+        Bytes draw(kRandomDraw);
+        o.check(Crypt_Gen_RandomBytes(draw.data(), kRandomDraw) == 0, "random bytes");
+        o.draws.push_back(draw);
+        std::this_thread::yield();
         o.check(error_stack() == a.failureStack, "own failure: " + error_stack());
         o.check(symmetric_failure(t) == a.symmetricError, "symmetric last error");
         ++o.rounds;
