@@ -26,6 +26,7 @@
 #include "core/x500_name.h"
 #include "crl/staged_crl.h"
 #include "crypto/idea_chunks.h"
+#include "crypto/random_pool.h"
 #include "pkinova.h"
 #include "support/key_pair.h"
 
@@ -391,6 +392,55 @@ TEST_F(ThreadStress, EightThreadsGetTheSingleThreadAnswers) {
     std::cout << "rounds per thread:";
     for (const Outcome& o : outcomes) std::cout << ' ' << o.rounds;
     std::cout << '\n';
+}
+
+// The same state in a fixed order: a second thread starts while the first
+// has a failure on its error stack, a symmetric failure recorded and a list
+// half built, and runs its own of each to the end. Neither thread sees the
+// other's, in any build, also without ThreadSanitizer.
+TEST_F(ThreadStress, StateStaysWithItsThread) {
+    const Answers first = answers_of(keys_, 0);
+    const Answers second = answers_of(keys_, 1);
+
+    cause_failure(keys_, 0);
+    ASSERT_EQ(symmetric_failure(0), first.symmetricError);
+    crl_encode_init(1, 3, kNullParameters, crl_name("CN", "Quorvane", thread_name(0)),
+                    "20250301000000", "20250401000000");
+    ASSERT_EQ(crl_encode_update(crl_entry(0, 0)), 0u);
+    const RANDOM_POOL* pool = thread_random_pool();
+
+    std::string stackSeen, stackLeft;
+    u32 symmetricSeen = 1, symmetricLeft = 0;
+    Bytes list;
+    bool ownPool = false;
+    std::thread other([&] {
+        stackSeen = error_stack();
+        symmetricSeen = Symmetric_Last_Error();
+        ownPool = thread_random_pool() != pool && thread_random_pool()->seedNeeded == 0;
+        list = build_crl(keys_, 1);
+        cause_failure(keys_, 1);
+        stackLeft = error_stack();
+        symmetricLeft = symmetric_failure(1);
+    });
+    other.join();
+    EXPECT_EQ(stackSeen, "");
+    EXPECT_EQ(symmetricSeen, 0u);
+    EXPECT_TRUE(ownPool);
+    EXPECT_EQ(list, second.crl);
+    EXPECT_EQ(stackLeft, second.failureStack);
+    EXPECT_EQ(symmetricLeft, second.symmetricError);
+
+    // This thread's state is as it left it: its failure, its symmetric
+    // failure, and its list, which goes on from the first entry.
+    EXPECT_EQ(error_stack(), first.failureStack);
+    EXPECT_EQ(Symmetric_Last_Error(), first.symmetricError);
+    for (int n = 1; n < kCrlEntries; ++n) ASSERT_EQ(crl_encode_update(crl_entry(0, n)), 0u);
+    CrlFinal final;
+    final.extensions = PKINOVA_CRL_NUMBER;
+    final.crlNumber = {1};
+    Bytes der;
+    ASSERT_EQ(crl_encode_final(final, keys_.rootKey, kCrlEntries, &der), 0u) << error_stack();
+    EXPECT_EQ(der, first.crl);
 }
 
 // A decoding handle opened on one thread is read on a second and closed on a
