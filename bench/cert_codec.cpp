@@ -17,16 +17,9 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <stdlib.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "leaf_certificate.h"
