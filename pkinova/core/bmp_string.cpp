@@ -1,6 +1,9 @@
 // BMPString values read through the caller's conversion table: a block of
 // 65536 two-octet entries, one per 16-bit code unit, holding a double-byte
-// national character code. The library keeps only the pointer.
+// national character code. The library keeps only the pointer, one for the
+// whole process, set and read atomically so that a thread that sets a table
+// and a thread that decodes never see half a pointer.
+#include <atomic>
 #include <cstdlib>
 #include <span>
 
@@ -10,12 +13,12 @@
 
 namespace {
 
-const u8* g_bmpTable = nullptr;
+std::atomic<const u8*> g_bmpTable{nullptr};
 
 }  // namespace
 
 extern "C" PKINOVA_API uintptr_t Crypt_GetBMPTable(const uint8_t* table) {
-    g_bmpTable = table;
+    g_bmpTable.store(table, std::memory_order_release);
     return reinterpret_cast<uintptr_t>(table);
 }
 
@@ -25,7 +28,9 @@ extern "C" PKINOVA_API uintptr_t Crypt_GetBMPTable(const uint8_t* table) {
 // than the content.
 u32 ASN1_Decode_BMPString(u32 length, const u8* encoding, DATA_BUFFER* out) {
     Clear_Err();
-    if (!g_bmpTable) return fail(156, 10, "BMP table not loaded.");
+    // One read per value: every character of it goes through the same table.
+    const u8* table = g_bmpTable.load(std::memory_order_acquire);
+    if (!table) return fail(156, 10, "BMP table not loaded.");
     std::span<const u8> content;
     if (Open_Value_Encoding(156, kTagBMPString, length, encoding, &content) != 0) return 1;
     // Every character is two octets; a lone last octet is no character.
@@ -43,7 +48,7 @@ u32 ASN1_Decode_BMPString(u32 length, const u8* encoding, DATA_BUFFER* out) {
             text[written++] = content[i + 1];
             continue;
         }
-        const u8* entry = g_bmpTable + 2 * ((std::size_t{content[i]} << 8) | content[i + 1]);
+        const u8* entry = table + 2 * ((std::size_t{content[i]} << 8) | content[i + 1]);
         text[written++] = static_cast<u8>(entry[0] | 0x80);
         text[written++] = static_cast<u8>(entry[1] | 0x80);
     }

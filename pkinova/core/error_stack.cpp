@@ -12,7 +12,11 @@ struct ErrorStack {
     char entries[kErrStackDepth][kErrEntrySize];
 };
 
-ErrorStack g_errors;
+// Per thread: a server calls the library from many threads at once, and one
+// call's failure must not be read by another. The record is plain data,
+// zero at first use and without a destructor, which thread-local storage in
+// a DLL loaded at run time handles as well as a shared object does.
+thread_local ErrorStack g_errors;
 
 }  // namespace
 

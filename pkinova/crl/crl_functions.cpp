@@ -1,10 +1,11 @@
-// The six staged revocation-list functions. Encoding builds one process-wide
-// body: Init opens it, each Update appends one entry, Final signs it and
+// The six staged revocation-list functions. Encoding builds one body per
+// thread: Init opens it, each Update appends one entry, Final signs it and
 // hands out the DER. Decoding opens one context per list and hands it out
-// as a handle into a table of open contexts.
+// as a handle into a table of open contexts that all threads share.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "cert/name_parameters.h"
 #include "core/error_stack.h"
@@ -30,7 +31,11 @@ struct Encoder {
     u32 refusedArgument;          // err_no of an Init argument that did not fit, or 0
 };
 
-Encoder g_encoder;
+// Each thread builds its own list, so two lists built at once on two threads
+// never mix their entries. The record is plain data without a destructor
+// (thread-local storage in a DLL loaded at run time serves it alike); an
+// unfinished list still holds its entries when its thread ends.
+thread_local Encoder g_encoder;
 
 void reset_encoder() {
     free_USER_revokedCert_INFO(g_encoder.body.revokedCertificates);
@@ -87,23 +92,35 @@ struct Slot {
     DecodeContext* context;
 };
 
+// A handle opened on one thread may be used on another, so the table is
+// shared and every look-up, opening and closing holds its lock. The lock
+// guards the table only: the context behind a handle belongs to whichever
+// thread is using that handle.
 constexpr u32 kMaxSlots = 0xFFFF;
+std::mutex g_slotsLock;
 Slot* g_slots = nullptr;
 u32 g_slotCount = 0;
 
 u32 handle_of(u32 index) { return (u32{g_slots[index].generation} << 16) | (index + 1); }
 
-DecodeContext* find_context(u32 handle) {
+Slot* find_slot(u32 handle) {
     const u32 place = handle & 0xFFFF;
     if (place == 0 || place > g_slotCount) return nullptr;
-    const Slot& slot = g_slots[place - 1];
+    Slot& slot = g_slots[place - 1];
     if (!slot.context || slot.generation != (handle >> 16)) return nullptr;
-    return slot.context;
+    return &slot;
+}
+
+DecodeContext* find_context(u32 handle) {
+    const std::lock_guard lock(g_slotsLock);
+    const Slot* slot = find_slot(handle);
+    return slot ? slot->context : nullptr;
 }
 
 // Puts a context into a free slot, growing the table when every slot is
 // taken; false when no slot can be had.
 bool open_slot(DecodeContext* context, u32* handle) {
+    const std::lock_guard lock(g_slotsLock);
     u32 index = 0;
     while (index < g_slotCount && g_slots[index].context) ++index;
     if (index == g_slotCount) {
@@ -120,12 +137,22 @@ bool open_slot(DecodeContext* context, u32* handle) {
     return true;
 }
 
-void close_context(u32 handle) {
-    Slot& slot = g_slots[(handle & 0xFFFF) - 1];
-    free_USER_revokedCert_INFO(slot.context->body.revokedCertificates);
-    std::free(slot.context);
-    slot.context = nullptr;
-    if (++slot.generation == 0) slot.generation = 1;
+// Takes a context out of its slot and moves the slot's generation on, in one
+// step under the lock, so that a handle is closed once however many threads
+// try; null for a handle that is not open.
+DecodeContext* take_context(u32 handle) {
+    const std::lock_guard lock(g_slotsLock);
+    Slot* slot = find_slot(handle);
+    if (!slot) return nullptr;
+    DecodeContext* context = slot->context;
+    slot->context = nullptr;
+    if (++slot->generation == 0) slot->generation = 1;
+    return context;
+}
+
+void release_context(DecodeContext* context) {
+    free_USER_revokedCert_INFO(context->body.revokedCertificates);
+    std::free(context);
 }
 
 void write_time(char* out, const char* text) {
@@ -297,8 +324,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Decode_Crl_Init(
     }
     u32 opened = 0;
     if (!open_slot(context, &opened)) {
-        free_USER_revokedCert_INFO(context->body.revokedCertificates);
-        std::free(context);
+        release_context(context);
         return 1;
     }
     const USER_crlTbsCertList_INFO& body = context->body;
@@ -354,7 +380,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Decode_Crl_Final(
     char* initials, char* emailAddress, char* postalAddress, char* postalCode, char* postOfficeBox,
     char* telephoneNumber, char* telexNumber, uint8_t* authoritySerial,
     uint32_t* authoritySerialLength, uint8_t* crlNumber, uint32_t* crlNumberLength) {
-    DecodeContext* context = find_context(handle);
+    DecodeContext* context = take_context(handle);
     if (!context) return 1;
     const USER_crlTbsCertList_INFO& body = context->body;
     u32 selected = 0, critical = 0;
@@ -380,6 +406,6 @@ extern "C" PKINOVA_API uint32_t Crypt_Decode_Crl_Final(
     }
     *extensionSelector = selected;
     *criticalSelector = critical;
-    close_context(handle);
+    release_context(context);
     return 0;
 }

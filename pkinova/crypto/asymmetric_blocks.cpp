@@ -54,7 +54,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Pubkey(const uint8_t* inp
     KeyRecord<RSA_PUBLIC_KEY> record;
     if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &record.key) != 0) return 1;
     return Pkcs1_Public_Encrypt(output, outputLength, input, inputLength, &record.key,
-                                process_random_pool()) == kRsaOk
+                                thread_random_pool()) == kRsaOk
                ? 0
                : 1;
 }

@@ -77,7 +77,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Enc_Data(const uint8_t* input, uint32_t in
     Wiped<std::array<u8, kRsaMaxBlockBytes>> key_block;
     u32 key_block_length = 0;
     if (Pkcs1_Public_Encrypt(key_block.value.data(), &key_block_length, session.value.data(),
-                             kIdeaKeyLength, &recipient, process_random_pool()) != kRsaOk) {
+                             kIdeaKeyLength, &recipient, thread_random_pool()) != kRsaOk) {
         return 1;
     }
     // The opening side always takes 128 bytes as the key block: an envelope

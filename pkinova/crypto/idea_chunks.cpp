@@ -12,7 +12,8 @@
 
 namespace {
 
-u32 g_last_error = 0;
+// Per thread, like the error stack: one thread's failure is not another's.
+thread_local u32 g_last_error = 0;
 
 constexpr u32 kBlocksPerChunk = kChunkLength / kIdeaBlockLength;
 

@@ -25,8 +25,8 @@ inline constexpr u32 kChunkNotBlocks =
     201;  // decryption: not whole blocks, or first/middle not 4096
 inline constexpr u32 kChunkBadMode = 255;
 
-// The symmetric layer's last failure, kept library-wide and read by nobody
-// outside it: a key that is not 16 bytes, a failed encryption chunk, a
+// The symmetric layer's last failure, kept for each thread and read by
+// nobody outside the library: a key that is not 16 bytes, a failed encryption chunk, a
 // failed decryption chunk.
 inline constexpr u32 kSymmetricBadKeyLength = 0x1000003D;
 inline constexpr u32 kSymmetricEncryptFailed = 0x1000003E;

@@ -10,7 +10,7 @@
 u32 Random_Bytes(u8* output, u32 length) {
     // Every request starts from fresh operating-system seed, so no two
     // requests depend on each other's state.
-    RANDOM_POOL* pool = process_random_pool();
+    RANDOM_POOL* pool = thread_random_pool();
     Random_Pool_Seed(pool);
     if (output == nullptr || length == 0 || length > kRandomBytesMax) return 1;
     // Drawn locally first: a draw that fails midway leaves output untouched.

@@ -1,5 +1,5 @@
-// Random bytes for callers and for session keys, drawn from the process-wide
-// random pool after reseeding it from the operating system.
+// Random bytes for callers and for session keys, drawn from the calling
+// thread's random pool after reseeding it from the operating system.
 #pragma once
 
 #include "core/types.h"

@@ -77,9 +77,12 @@ void Random_Pool_Seed(RANDOM_POOL* pool) {
     secure_wipe(seed, sizeof seed);
 }
 
-RANDOM_POOL* process_random_pool() {
-    // Unseeded until the first use: the library runs nothing when it is loaded.
-    static RANDOM_POOL pool = {kRandomPoolSeedBytes, {}, 0, {}};
+RANDOM_POOL* thread_random_pool() {
+    // Unseeded until the first use: the library runs nothing when it is
+    // loaded or when a thread starts. Plain data without a destructor, so
+    // thread-local storage serves it alike in a shared object and in a DLL
+    // loaded at run time.
+    static thread_local RANDOM_POOL pool = {kRandomPoolSeedBytes, {}, 0, {}};
     if (pool.seedNeeded != 0) Random_Pool_Seed(&pool);
     return &pool;
 }

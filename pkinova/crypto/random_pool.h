@@ -2,8 +2,9 @@
 // advanced by every draw, and seeded from the operating system's secure
 // random source.
 //
-// The library keeps one pool per process (process_random_pool()); it has no
-// lock, so callers serialise the functions that draw from it.
+// The library keeps one pool per thread (thread_random_pool()), each seeded
+// from the operating system on its own: concurrent draws share no state and
+// no lock, and two threads never draw the same bytes.
 #pragma once
 
 #include "core/types.h"
@@ -38,6 +39,6 @@ u32 Random_Pool_Generate(RANDOM_POOL* pool, u8* output, u32 length);
 // hand out predictable bytes.
 void Random_Pool_Seed(RANDOM_POOL* pool);
 
-// The process-wide pool, seeded at its first use (and again at any later use
-// while an earlier seeding has failed).
-RANDOM_POOL* process_random_pool();
+// The calling thread's pool, seeded at its first use (and again at any later
+// use while an earlier seeding has failed).
+RANDOM_POOL* thread_random_pool();

@@ -276,6 +276,6 @@ u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey
 }
 
 bool generate_library_key_pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey) {
-    return Rsa_Generate_Key_Pair(publicKey, privateKey, kRsaMaxModulusBits,
-                                 process_random_pool()) == kRsaOk;
+    return Rsa_Generate_Key_Pair(publicKey, privateKey, kRsaMaxModulusBits, thread_random_pool()) ==
+           kRsaOk;
 }

@@ -19,7 +19,7 @@ u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey
                           RANDOM_POOL* pool);
 
 // The library's key-pair step: a 1024-bit pair with e = 65537 from the
-// process-wide pool. True when both records are complete.
+// calling thread's pool. True when both records are complete.
 bool generate_library_key_pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey);
 
 // The prime search of key generation, on its own for the tests: from a

@@ -10,8 +10,17 @@
  * signature and encryption functions report by their results, and the stack
  * shows at most the entries of the DER decoding they did.
  * Output buffers carry no size argument: each function documents the room
- * its outputs need. The library keeps process-wide state without locks, so
- * it is used from one thread at a time.
+ * its outputs need.
+ *
+ * Threads: every function may be called from any number of threads at once.
+ * Each thread has its own error stack (Crypt_Get_Err reads the calling
+ * thread's entries only), its own revocation list under construction
+ * (Crypt_Encode_Crl_Init, _Update and _Final of one list are called on one
+ * thread) and its own random pool. A decoding handle of Crypt_Decode_Crl_Init
+ * may be used on any thread, by one thread at a time. The BMP table set with
+ * Crypt_GetBMPTable is one for the whole process. The library starts no
+ * threads and runs no code of its own when a thread starts or ends; a list
+ * left unfinished when its thread ends is not released.
  */
 #ifndef PKINOVA_H
 #define PKINOVA_H
@@ -97,9 +106,10 @@ PKINOVA_API uint32_t PEM2DER_data_format(const char* pem, uint32_t pemLength, ui
 
 /* Makes table the conversion table for BMPString values in names: 65536
    entries of two octets (131072 bytes), indexed by code unit, each holding a
-   double-byte character code. The library keeps the pointer only; the caller
-   keeps the block alive while it decodes. Null leaves the library without a
-   table. Returns the pointer value it was given. */
+   double-byte character code. The library keeps the pointer only, one for
+   every thread; the caller keeps the block alive while any thread decodes.
+   Null leaves the library without a table. Returns the pointer value it was
+   given. */
 PKINOVA_API uintptr_t Crypt_GetBMPTable(const uint8_t* table);
 
 /* The decimal text as unsigned big-endian bytes without leading zero bytes
@@ -488,8 +498,8 @@ PKINOVA_API uint32_t Crypt_Dec_Data_By_Prikey(const uint8_t* envelope, uint32_t 
                                               uint8_t* output, uint32_t* outputLength,
                                               const uint8_t* privateDer, uint32_t privateDerLength);
 
-/* Writes length (1 to 256) bytes from the freshly reseeded random pool into
-   output. 0, or 1 with nothing written. */
+/* Writes length (1 to 256) bytes from the calling thread's freshly reseeded
+   random pool into output. 0, or 1 with nothing written. */
 PKINOVA_API uint32_t Crypt_Gen_RandomBytes(uint8_t* output, uint32_t length);
 
 /* ---- Revocation lists ---------------------------------------------------- */
@@ -509,7 +519,9 @@ PKINOVA_API uint32_t Crypt_Gen_RandomBytes(uint8_t* output, uint32_t length);
 #define PKINOVA_CRL_INVALIDITY_DATE 0x0800
 #define PKINOVA_CRL_NUMBER 0x1000
 
-/* Starts a new list (discarding one half built): version 0 or 1, the
+/* Starts a new list on the calling thread (discarding the one half built
+   there); Update and Final of the list are called on the same thread, and
+   other threads build lists of their own meanwhile. Version 0 or 1, the
    signature algorithm code with its parameters DER (at most 1024 bytes; 05 00
    for NULL), the issuer, thisUpdate and nextUpdate (empty: none). Always 0;
    a bad or over-long argument makes Crypt_Encode_Crl_Final fail. */
@@ -555,7 +567,8 @@ PKINOVA_API uint32_t Crypt_Encode_Crl_Final(
    body: version (0 when absent), the signature algorithm code, parameters
    (1024 bytes), the issuer (sixteen buffers of 256 bytes), thisUpdate and
    nextUpdate (15 bytes each; nextUpdate empty when absent). handle receives
-   the list, to be passed to Crypt_Decode_Crl_Final once. 0 or 1. */
+   the list, to be passed to Crypt_Decode_Crl_Final once; any thread may use
+   it, one at a time. 0 or 1. */
 PKINOVA_API uint32_t
 Crypt_Decode_Crl_Init(uint32_t* handle, const uint8_t* der, int32_t derLength, uint32_t* version,
                       uint32_t* signatureAlgorithm, uint8_t* parameters, uint32_t* parametersLength,

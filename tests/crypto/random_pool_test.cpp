@@ -99,16 +99,16 @@ TEST(RandomPool, SeedingGivesFreshState) {
     EXPECT_EQ(first.seedNeeded, 0u);
     EXPECT_EQ(first.outputLeft, 0u);
     EXPECT_NE(std::memcmp(first.state, second.state, 16), 0);
-    RANDOM_POOL* shared = process_random_pool();
-    EXPECT_EQ(shared->seedNeeded, 0u);
-    EXPECT_EQ(process_random_pool(), shared);
+    RANDOM_POOL* own = thread_random_pool();
+    EXPECT_EQ(own->seedNeeded, 0u);
+    EXPECT_EQ(thread_random_pool(), own);
 
-    // Every random-bytes request seeds the shared pool afresh: set to a known
+    // Every random-bytes request seeds the thread's pool afresh: set to a known
     // state, the pool would otherwise hand out MD5 of that state.
-    Random_Pool_Init(shared);
+    Random_Pool_Init(own);
     const std::vector<u8> known(256, 0x42);
-    Random_Pool_Update(shared, known.data(), 256);
-    const std::vector<u8> predictable = md5(shared->state, 16);
+    Random_Pool_Update(own, known.data(), 256);
+    const std::vector<u8> predictable = md5(own->state, 16);
     u8 drawn[16];
     ASSERT_EQ(Crypt_Gen_RandomBytes(drawn, 16), 0u);
     EXPECT_NE(std::vector<u8>(drawn, drawn + 16), predictable);
