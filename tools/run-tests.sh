@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: unit tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then every suite (unit, interop, wine) on the
+# UndefinedBehaviorSanitizer, the thread stress test under ThreadSanitizer,
+# then every suite (unit, interop, wine) on the
 # release build with warnings as errors. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,12 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPKINOVA_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan -L unit --output-on-failure -j"$jobs"
+
+echo "== thread sanitizer build (build-tsan): eight threads at once"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPKINOVA_TSAN=ON -DPKINOVA_WERROR=ON \
+    -DPKINOVA_WINDOWS=OFF -DPKINOVA_BENCH=OFF
+cmake --build build-tsan -j"$jobs" --target threads_tests
+ctest --test-dir build-tsan -L threads --output-on-failure
 
 echo "== fuzz targets (build-fuzz, clang): a short run of each"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPKINOVA_FUZZ=ON \
