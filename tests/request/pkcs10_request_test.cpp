@@ -253,7 +253,9 @@ TEST_F(Pkcs10Decode, CurrentRequestWithUtf8NameAndEcKey) {
         << error_stack();
     EXPECT_EQ(decode.name(4), "J\xC3\xBCrg");
     for (int i = 0; i < 16; ++i) {
-        if (i != 4) EXPECT_EQ(decode.name(i), "") << i;
+        if (i != 4) {
+            EXPECT_EQ(decode.name(i), "") << i;
+        }
     }
     EXPECT_EQ(decode.decodedKey(), point);
 }
