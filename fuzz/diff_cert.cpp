@@ -5,11 +5,13 @@
 // returns.
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
 
+#include "core/oid_text.h"
 #include "diff_common.h"
 #include "decoded_cert.h"
 #include "pkinova.h"
@@ -61,6 +63,124 @@ uint32_t named_bits(const ASN1_BIT_STRING* bits, int count) {
 
 // Reads the extensions as the library returns them; false when one is
 // outside its features.
+// A DisplayText as UTF-8; false when OpenSSL cannot convert it (malformed
+// UTF-8, a BMPString of odd length or with surrogates).
+bool display_text(const ASN1_STRING* text, std::string& out) {
+    unsigned char* utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, text);
+    if (length < 0) return false;
+    out.assign(reinterpret_cast<char*>(utf8), static_cast<size_t>(length));
+    OPENSSL_free(utf8);
+    return true;
+}
+
+// The qualifier text the library reports for a policy: the first
+// qualifier's when all are CPS pointers; with a user notice among them, the
+// first CPS pointer's, else the first notice's explicitText. False for a
+// qualifier of another kind, or a text that does not fit the caller's field.
+bool policy_text(const POLICYINFO* policy, std::string& text) {
+    text.clear();
+    const int qualifiers = sk_POLICYQUALINFO_num(policy->qualifiers);
+    const POLICYQUALINFO* cps = nullptr;
+    const POLICYQUALINFO* notice = nullptr;
+    for (int q = 0; q < qualifiers; ++q) {
+        const POLICYQUALINFO* qualifier = sk_POLICYQUALINFO_value(policy->qualifiers, q);
+        const int nid = OBJ_obj2nid(qualifier->pqualid);
+        if (nid == NID_id_qt_cps) {
+            if (!cps) cps = qualifier;
+        } else if (nid == NID_id_qt_unotice) {
+            const ASN1_STRING* explicitText = qualifier->d.usernotice->exptext;
+            std::string ignored;
+            if (explicitText && !display_text(explicitText, ignored)) return false;
+            if (!notice) notice = qualifier;
+        } else {
+            return false;
+        }
+    }
+    if (cps) {
+        text.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(cps->d.cpsuri)),
+                    ASN1_STRING_length(cps->d.cpsuri));
+    } else if (notice && notice->d.usernotice->exptext) {
+        display_text(notice->d.usernotice->exptext, text);
+    }
+    return text.size() < 256 && text.find('\0') == std::string::npos;
+}
+
+// True when the name text of the library can be compared with OpenSSL's:
+// every attribute type is either one OpenSSL does not know (both print it
+// dotted, with the value in hex) or one both call by the same short name.
+bool name_text_comparable(const X509_NAME* name) {
+    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
+        const ASN1_OBJECT* object = X509_NAME_ENTRY_get_object(X509_NAME_get_entry(name, i));
+        const int nid = OBJ_obj2nid(object);
+        if (nid == NID_undef) continue;
+        const diff::Bytes octets = diff::object_octets(object);
+        if (Attribute_Short_Name(octets) != OBJ_nid2sn(nid)) return false;
+    }
+    return true;
+}
+
+void compare_name_text(const uint8_t* data, size_t size, uint32_t which, const X509_NAME* name) {
+    if (!name_text_comparable(name)) return;
+    BIO* bio = BIO_new(BIO_s_mem());
+    const int printed = X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char* text = nullptr;
+    const long length = BIO_get_mem_data(bio, &text);
+    const std::string expected(text, static_cast<size_t>(length));
+    BIO_free(bio);
+    if (printed < 0) return;
+    uint32_t needed = 0;
+    std::vector<char> none(1);
+    const uint32_t measured = Crypt_Get_Name_Text_FromCert(data, static_cast<uint32_t>(size), which,
+                                                           none.data(), 0, &needed);
+    if (measured != 2 && !(measured == 0 && needed == 0 && expected.empty()))
+        diff::disagree(kTarget, "name text not measured: " + std::to_string(measured));
+    std::vector<char> room(needed + 1);
+    uint32_t written = 0;
+    if (Crypt_Get_Name_Text_FromCert(data, static_cast<uint32_t>(size), which, room.data(),
+                                     needed + 1, &written) != 0 ||
+        std::string(room.data(), written) != expected)
+        diff::disagree(kTarget, std::string(which ? "subject" : "issuer") + " text: openssl \"" +
+                                    expected + "\", library \"" +
+                                    std::string(room.data(), written) + "\"");
+}
+
+// Every extension as identifier, critical flag and raw value.
+void compare_extensions(const uint8_t* data, size_t size, const X509* x) {
+    const int count = X509_get_ext_count(x);
+    for (int i = 0; i <= count; ++i) {
+        std::vector<char> oid(64);
+        std::vector<uint8_t> value(size);
+        uint32_t critical = 0, valueLength = 0;
+        const uint32_t result = Crypt_Get_Extension_FromCert(
+            data, static_cast<uint32_t>(size), static_cast<uint32_t>(i), oid.data(),
+            static_cast<uint32_t>(oid.size()), &critical, value.data(),
+            static_cast<uint32_t>(value.size()), &valueLength);
+        if (i == count) {
+            diff::compare_number(kTarget, "extension past the last", 2, result);
+            return;
+        }
+        X509_EXTENSION* extension = X509_get_ext(x, i);
+        const std::string expected = diff::dotted(X509_EXTENSION_get_object(extension));
+        // The library spells arcs up to 2^63 - 1 (at most 19 digits); larger
+        // arcs, and texts longer than the room given here, are not compared.
+        size_t digits = 0, longest = 0;
+        for (char c : expected) longest = std::max(longest, digits = c == '.' ? 0 : digits + 1);
+        if (expected.size() >= oid.size() || longest >= 19) continue;
+        if (result != 0 || expected != oid.data())
+            diff::disagree(kTarget, "extension " + std::to_string(i) + ": openssl " + expected +
+                                        ", library result " + std::to_string(result) + " " +
+                                        oid.data());
+        diff::compare_number(kTarget, "extension critical",
+                             X509_EXTENSION_get_critical(extension) ? 1 : 0, critical);
+        const ASN1_OCTET_STRING* raw = X509_EXTENSION_get_data(extension);
+        diff::compare_bytes(kTarget, "extension value",
+                            diff::Bytes(ASN1_STRING_get0_data(raw),
+                                        ASN1_STRING_get0_data(raw) + ASN1_STRING_length(raw)),
+                            value.data(), valueLength);
+    }
+}
+
 bool read_extensions(const X509* certificate, Expected& expected) {
     const STACK_OF(X509_EXTENSION)* list = X509_get0_extensions(certificate);
     std::set<int> seen;
@@ -174,21 +294,7 @@ bool read_extensions(const X509* certificate, Expected& expected) {
                     const diff::Bytes policyOid = diff::object_octets(policy->policyid);
                     usable = policyOid.size() <= 32;
                     std::string cps;
-                    // The library reads every qualifier as an IA5String and
-                    // returns the first one's text.
-                    const int qualifiers = sk_POLICYQUALINFO_num(policy->qualifiers);
-                    for (int q = 0; usable && q < qualifiers; ++q) {
-                        const POLICYQUALINFO* qualifier =
-                            sk_POLICYQUALINFO_value(policy->qualifiers, q);
-                        if (OBJ_obj2nid(qualifier->pqualid) != NID_id_qt_cps) {
-                            usable = false;
-                        } else if (q == 0) {
-                            const ASN1_IA5STRING* uri = qualifier->d.cpsuri;
-                            cps.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(uri)),
-                                       ASN1_STRING_length(uri));
-                            usable = cps.size() < 256 && cps.find('\0') == std::string::npos;
-                        }
-                    }
+                    usable = usable && policy_text(policy, cps);
                     expected.policies.push_back(policyOid);
                     expected.cps.push_back(cps);
                 }
@@ -212,16 +318,6 @@ bool read_extensions(const X509* certificate, Expected& expected) {
                             usable = diff::name_fields(name->d.directoryName, ignored);
                         }
                     }
-                }
-                break;
-            }
-            case NID_ext_key_usage: {
-                // Only the eight purposes the registry lists are read.
-                auto* purposes = static_cast<EXTENDED_KEY_USAGE*>(decoded);
-                for (int k = 0; k < sk_ASN1_OBJECT_num(purposes); ++k) {
-                    const uint32_t number = diff::registry_number(
-                        diff::object_octets(sk_ASN1_OBJECT_value(purposes, k)));
-                    if (number < 98 || number > 105) usable = false;
                 }
                 break;
             }
@@ -295,7 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int keyLength = 0;
     X509_ALGOR* keyAlgorithm = nullptr;
     X509_PUBKEY_get0_param(&keyObject, &keyBytes, &keyLength, &keyAlgorithm, publicKeyInfo);
-    if (OBJ_obj2nid(keyObject) != NID_rsaEncryption || keyLength > 1024 ||
+    if (diff::algorithm_code(keyObject) == 0 || keyLength > 1024 ||
         !diff::parameters_der(keyAlgorithm, keyParameters))
         return 0;
     Expected expected;
@@ -361,6 +457,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (expected.akiName)
             diff::compare_name(kTarget, "authority issuer", expected.akiFields, decoded.aki);
     }
+    compare_name_text(data, size, 0, X509_get_issuer_name(x));
+    compare_name_text(data, size, 1, X509_get_subject_name(x));
+    compare_extensions(data, size, x);
     const USER_PRIVATE_EXTENSIONS& privates = *decoded.privateExtensions;
     diff::compare_number(kTarget, "private extensions", expected.privates.size(), privates.count);
     for (size_t p = 0; p < expected.privates.size(); ++p) {

@@ -4,10 +4,11 @@
 // OpenSSL refuses are counted per reason class and reported on stderr; with
 // PKINOVA_DIFF_STRICT=1 they stop the run too.
 //
-// "Within the library's features" is decided on OpenSSL's reading: RSA keys,
-// the algorithms with a code in the library's table, names made of the
-// registry's attributes in PrintableString, T61String or IA5String, values
-// that fit the documented rooms, and input that is DER (OpenSSL's own
+// "Within the library's features" is decided on OpenSSL's reading: the
+// algorithms with a code in the library's table (RSA, and read only RSA-PSS,
+// EC, EdDSA and DSA), names whose attributes (the first of each RDN) are in
+// PrintableString, T61String, IA5String, UTF8String or UniversalString,
+// values that fit the documented rooms, and input that is DER (OpenSSL's own
 // re-encoding gives back the same bytes). Outside these the library may
 // refuse and its fields are not compared.
 #pragma once
@@ -181,24 +182,43 @@ inline std::string dotted(const ASN1_OBJECT* object) {
 // an algorithm without a code.
 inline uint32_t algorithm_code(const ASN1_OBJECT* object) {
     static const std::map<std::string, uint32_t> codes = {
-        {"1.2.840.113549.1.1.2", 1},  // md2WithRSAEncryption
-        {"1.2.840.113549.1.1.4", 2},  // md5WithRSAEncryption
-        {"1.3.14.3.2.29", 3},         // sha1WithRSA in its OIW form
-        {"1.2.840.113549.1.1.5", 3},  // sha1WithRSAEncryption
-        {"1.2.840.113549.1.1.1", 4},  // rsaEncryption
+        {"1.2.840.113549.1.1.2", 1},     // md2WithRSAEncryption
+        {"1.2.840.113549.1.1.4", 2},     // md5WithRSAEncryption
+        {"1.3.14.3.2.29", 3},            // sha1WithRSA in its OIW form
+        {"1.2.840.113549.1.1.5", 3},     // sha1WithRSAEncryption
+        {"1.2.840.113549.1.1.1", 4},     // rsaEncryption
+        {"1.2.840.113549.1.1.10", 10},   // RSASSA-PSS
+        {"1.2.840.113549.1.1.11", 11},   // sha256WithRSAEncryption
+        {"1.2.840.113549.1.1.12", 12},   // sha384WithRSAEncryption
+        {"1.2.840.113549.1.1.13", 13},   // sha512WithRSAEncryption
+        {"1.2.840.113549.1.1.14", 14},   // sha224WithRSAEncryption
+        {"1.2.840.10045.2.1", 20},       // id-ecPublicKey
+        {"1.2.840.10045.4.3.2", 21},     // ecdsa-with-SHA256
+        {"1.2.840.10045.4.3.3", 22},     // ecdsa-with-SHA384
+        {"1.2.840.10045.4.3.4", 23},     // ecdsa-with-SHA512
+        {"1.2.840.10045.4.1", 24},       // ecdsa-with-SHA1
+        {"1.3.101.112", 25},             // Ed25519
+        {"1.3.101.113", 26},             // Ed448
+        {"1.2.840.10040.4.1", 27},       // DSA key
+        {"1.2.840.10040.4.3", 28},       // dsaWithSHA1
+        {"2.16.840.1.101.3.4.3.2", 29},  // dsa_with_SHA256
     };
     const auto found = codes.find(dotted(object));
     return found == codes.end() ? 0 : found->second;
 }
 
 // The DER of an AlgorithmIdentifier's parameters; false when they are absent
-// (the library requires them) or larger than the room for them.
+// (the library requires them, except for the algorithms of codes 10 and up,
+// where absent parameters read as empty) or larger than the room for them.
 inline bool parameters_der(const X509_ALGOR* algorithm, Bytes& der) {
     const ASN1_OBJECT* object = nullptr;
     int type = 0;
     const void* value = nullptr;
     X509_ALGOR_get0(&object, &type, &value, algorithm);
-    if (type == V_ASN1_UNDEF || algorithm->parameter == nullptr) return false;
+    if (type == V_ASN1_UNDEF || algorithm->parameter == nullptr) {
+        der.clear();
+        return algorithm_code(object) >= 10;
+    }
     unsigned char* out = nullptr;
     const int length = i2d_ASN1_TYPE(algorithm->parameter, &out);
     if (length <= 0) return false;
@@ -223,9 +243,10 @@ inline bool magnitude(const ASN1_INTEGER* integer, Bytes& bytes) {
 
 // An authority key identifier as the library reads it: a key identifier of
 // at most 32 octets, and the issuer names and the serial number together or
-// not at all, the serial a positive number of at most 128 octets.
+// not at all, the serial a positive number of at most 128 octets. An empty
+// identifier reads as one without fields.
 inline bool authority_key_usable(const AUTHORITY_KEYID* aki, Bytes& serial) {
-    if (aki->keyid == nullptr && aki->issuer == nullptr && aki->serial == nullptr) return false;
+    serial.clear();
     if (aki->keyid != nullptr && ASN1_STRING_length(aki->keyid) > 32) return false;
     if ((aki->issuer == nullptr) != (aki->serial == nullptr)) return false;
     return aki->serial == nullptr ||
@@ -283,11 +304,12 @@ inline int name_field(int nid) {
 
 using NameFields = std::array<std::string, 16>;
 
-// The sixteen fields a name reads as: each attribute of a field takes the
-// value of its last occurrence (a value of 256 bytes or more is passed over),
-// other registered attributes leave no trace. False for a name outside the
-// library's features: a multi-valued RDN, an attribute the registry does not
-// know, a value in another string type.
+// The sixteen fields a name reads as: only the first attribute of an RDN
+// counts; each attribute of a field takes the value of its last occurrence
+// (a value of 256 bytes or more is passed over), UTF8String octets as they
+// stand and UniversalString as UTF-8; other attributes, registered or not,
+// leave no trace. False for a name outside the library's features: a value
+// of the first attribute of an RDN in another string type.
 // True when a name's encoding is DER. OpenSSL keeps the encoding it read
 // and writes it back unchanged, so the name is built afresh from its entries
 // and that encoding compared.
@@ -317,19 +339,29 @@ inline bool name_fields(const X509_NAME* name, NameFields& fields) {
     int lastSet = -1;
     for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
         const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
-        if (X509_NAME_ENTRY_set(entry) == lastSet) return false;
+        if (X509_NAME_ENTRY_set(entry) == lastSet) continue;
         lastSet = X509_NAME_ENTRY_set(entry);
         const ASN1_OBJECT* object = X509_NAME_ENTRY_get_object(entry);
-        if (registry_number(object_octets(object)) == 0) return false;
         const ASN1_STRING* value = X509_NAME_ENTRY_get_data(entry);
         const int type = ASN1_STRING_type(value);
-        if (type != V_ASN1_PRINTABLESTRING && type != V_ASN1_T61STRING && type != V_ASN1_IA5STRING)
+        std::string text;
+        if (type == V_ASN1_UNIVERSALSTRING) {
+            unsigned char* utf8 = nullptr;
+            const int length = ASN1_STRING_to_UTF8(&utf8, value);
+            if (length < 0) return false;
+            text.assign(reinterpret_cast<char*>(utf8), static_cast<size_t>(length));
+            OPENSSL_free(utf8);
+        } else if (type == V_ASN1_PRINTABLESTRING || type == V_ASN1_T61STRING ||
+                   type == V_ASN1_IA5STRING || type == V_ASN1_UTF8STRING) {
+            text.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
+                        static_cast<size_t>(ASN1_STRING_length(value)));
+        } else {
             return false;
+        }
         const int field = name_field(OBJ_obj2nid(object));
-        if (field < 0 || ASN1_STRING_length(value) >= 256) continue;
+        if (field < 0 || text.size() >= 256) continue;
         // Callers read the field as a NUL-terminated text.
-        const char* bytes = reinterpret_cast<const char*>(ASN1_STRING_get0_data(value));
-        fields[field] = std::string(bytes, strnlen(bytes, ASN1_STRING_length(value)));
+        fields[field] = std::string(text.c_str());
     }
     return name_is_der(name);
 }

@@ -144,6 +144,13 @@ bool generalized_text(const ASN1_OCTET_STRING* value, std::string& text) {
     return same && cursor == end && text.size() < 64 && text.find('\0') == std::string::npos;
 }
 
+// A non-critical extension of a type the registry does not know, which the
+// library passes over in entry and list extensions alike.
+bool passed_over(X509_EXTENSION* extension) {
+    return !X509_EXTENSION_get_critical(extension) &&
+           diff::registry_number(diff::object_octets(X509_EXTENSION_get_object(extension))) == 0;
+}
+
 bool read_entry(const X509_REVOKED* revoked, Entry& entry) {
     if (!diff::magnitude(X509_REVOKED_get0_serialNumber(revoked), entry.serial) ||
         entry.serial.empty() || entry.serial.size() > 128 ||
@@ -152,6 +159,7 @@ bool read_entry(const X509_REVOKED* revoked, Entry& entry) {
     const STACK_OF(X509_EXTENSION)* list = X509_REVOKED_get0_extensions(revoked);
     for (int i = 0; i < sk_X509_EXTENSION_num(list); ++i) {
         X509_EXTENSION* extension = sk_X509_EXTENSION_value(list, i);
+        if (passed_over(extension)) continue;
         const int nid = OBJ_obj2nid(X509_EXTENSION_get_object(extension));
         const uint32_t bit = nid == NID_crl_reason        ? PKINOVA_CRL_REASON
                              : nid == NID_invalidity_date ? PKINOVA_CRL_INVALIDITY_DATE
@@ -178,6 +186,7 @@ bool read_list_extensions(const X509_CRL* crl, ListExtensions& expected) {
     const STACK_OF(X509_EXTENSION)* list = X509_CRL_get0_extensions(crl);
     for (int i = 0; i < sk_X509_EXTENSION_num(list); ++i) {
         X509_EXTENSION* extension = sk_X509_EXTENSION_value(list, i);
+        if (passed_over(extension)) continue;
         const int nid = OBJ_obj2nid(X509_EXTENSION_get_object(extension));
         const uint32_t bit = nid == NID_crl_number ? PKINOVA_CRL_NUMBER
                              : nid == NID_authority_key_identifier

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     X509_ALGOR* keyAlgorithm = nullptr;
     X509_PUBKEY_get0_param(&keyObject, &keyBytes, &keyBytesLength, &keyAlgorithm,
                            X509_REQ_get_X509_PUBKEY(x));
-    if (OBJ_obj2nid(keyObject) != NID_rsaEncryption || keyBytesLength > PKINOVA_REQUEST_KEY_SIZE ||
+    if (diff::algorithm_code(keyObject) == 0 || keyBytesLength > PKINOVA_REQUEST_KEY_SIZE ||
         !diff::parameters_der(keyAlgorithm, keyParameters))
         return 0;
 

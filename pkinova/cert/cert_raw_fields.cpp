@@ -23,7 +23,6 @@ constexpr u32 kNotDecoded = 1;
 constexpr u32 kTextTooLong = 2;
 constexpr u32 kNoSuchExtension = 2;
 constexpr u32 kTooSmall = 3;
-constexpr u8 kVersionTag = 0xA0;
 
 // Position of the issuer and the subject among the body's elements when no
 // version comes first.
@@ -75,8 +74,11 @@ extern "C" PKINOVA_API uint32_t Crypt_Get_Name_Text_FromCert(const uint8_t* cert
     if (which > 1 || !certificate_decodes(certificate, certificateLength)) return kNotDecoded;
     SplitBody body;
     if (split_body(certificate, certificateLength, &body) != 0) return kNotDecoded;
-    const ASN1_SEQUENCE* first = body.elements.head();
-    const u32 skip = first && first->element.data[0] == kVersionTag ? 1 : 0;
+    // Counted as the body decoder counts them: a version comes first when any
+    // element carries the [0] tag.
+    X509_TBS_CERT flags;
+    if (Scan_X509_Tbs_Cert(body.elements.head(), &flags) != 0) return kNotDecoded;
+    const u32 skip = flags.versionPresent ? 1 : 0;
     const ASN1_SEQUENCE* name =
         body.elements.at((which == 0 ? kIssuerIndex : kSubjectIndex) + skip);
     if (!name) return kNotDecoded;

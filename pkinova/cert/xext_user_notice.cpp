@@ -11,9 +11,9 @@
 //       ia5String IA5String, visibleString VisibleString,
 //       bmpString BMPString, utf8String UTF8String }
 //
-// The text comes out as UTF-8 whatever its string type; a BMPString is read
-// as UCS-2 here, not through the caller's national table, because the
-// qualifier text is not a name field.
+// The text comes out as UTF-8 whatever its string type: IA5String and
+// VisibleString octets as ISO 8859-1 characters, a BMPString as UCS-2 (not
+// through the caller's national table: the qualifier text is no name field).
 #include <cstdlib>
 #include <cstring>
 
@@ -39,17 +39,18 @@ u32 decode_display_text(const DATA_BUFFER& element, DATA_BUFFER* out) {
             return fail(543, 8, "DisplayText type error");
     }
     if (Open_Value_Encoding(543, tag, element.length, element.data, &content) != 0) return 1;
-    // Two octets of UCS-2 become at most three of UTF-8.
-    const std::size_t room = tag == kTagBMPString ? content.size() / 2 * 3 : content.size();
+    // The one-octet types are read as ISO 8859-1: an octet becomes at most two
+    // of UTF-8, two octets of UCS-2 at most three.
+    const std::size_t room = tag == kTagBMPString ? content.size() / 2 * 3 : 2 * content.size();
     u8* text = room ? static_cast<u8*>(std::malloc(room)) : nullptr;
     if (room && !text) return fail(543, 9, "malloc");
     std::size_t written = content.size();
     bool wellFormed = true;
-    if (tag == kTagBMPString) {
-        wellFormed = Utf8_From_Code_Units(content, 2, text, &written);
+    if (tag == kTagUTF8String) {
+        wellFormed = Utf8_Is_Well_Formed(content);
+        if (!content.empty()) std::memcpy(text, content.data(), content.size());
     } else {
-        if (tag == kTagUTF8String) wellFormed = Utf8_Is_Well_Formed(content);
-        if (room) std::memcpy(text, content.data(), room);
+        wellFormed = Utf8_From_Code_Units(content, tag == kTagBMPString ? 2 : 1, text, &written);
     }
     if (!wellFormed) {
         std::free(text);

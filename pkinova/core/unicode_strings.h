@@ -19,8 +19,8 @@ u32 ASN1_Decode_UniversalString(u32 length, const u8* encoding, DATA_BUFFER* out
 
 // True when the octets are well-formed UTF-8.
 bool Utf8_Is_Well_Formed(std::span<const u8> text);
-// Writes the big-endian code units of `width` octets each (2 for UCS-2,
-// 4 for UCS-4) to out as UTF-8 and their number of octets to written; out
+// Writes the big-endian code units of `width` octets each (1 for ISO 8859-1,
+// 2 for UCS-2, 4 for UCS-4) to out as UTF-8 and their number of octets to written; out
 // needs room for 4 octets per unit. False for a content that is not a whole
 // number of units or holds a surrogate or a value above U+10FFFF.
 inline constexpr std::size_t kUtf8MaxPerUnit = 4;

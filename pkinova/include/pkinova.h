@@ -279,8 +279,10 @@ PKINOVA_API uint32_t Crypt_Get_PubKey_FromCert(const uint8_t* certificate,
    as a backslash and two hexadecimal digits. text receives the text and its
    NUL when they fit capacity; textLength the length without the NUL.
    0 success; 1 the certificate does not decode (as Crypt_Decode_Cert
-   decides) or which is neither 0 nor 1; 2 the text and its NUL do not fit
-   capacity: textLength receives the length needed and nothing is written. */
+   decides), the name holds an attribute type that is no well-formed object
+   identifier, or which is neither 0 nor 1; 2 the text and its NUL do not
+   fit capacity: textLength receives the length needed and nothing is
+   written. */
 PKINOVA_API uint32_t Crypt_Get_Name_Text_FromCert(const uint8_t* certificate,
                                                   uint32_t certificateLength, uint32_t which,
                                                   char* text, uint32_t capacity,
@@ -291,8 +293,9 @@ PKINOVA_API uint32_t Crypt_Get_Name_Text_FromCert(const uint8_t* certificate,
    bytes; 64 bytes hold the identifiers in use), its critical flag (0 or 1)
    and the raw extnValue octets into value (at most valueCapacity bytes).
    0 success; 1 the certificate does not decode (as Crypt_Decode_Cert
-   decides); 2 no extension at that index; 3 the identifier or the value does
-   not fit: valueLength receives the value's length and nothing else is
+   decides) or the identifier is no well-formed object identifier with arcs
+   below 2^63; 2 no extension at that index; 3 the identifier or the value
+   does not fit: valueLength receives the value's length and nothing else is
    written. */
 PKINOVA_API uint32_t Crypt_Get_Extension_FromCert(const uint8_t* certificate,
                                                   uint32_t certificateLength, uint32_t index,

@@ -299,6 +299,8 @@ TEST(CertificatePolicies, QualifierRules) {
     } cases[] = {
         {"explicitText as VisibleString",
          tlv(0x30, tlv(0x30, cat({notice, tlv(0x30, tlv(0x1A, Bytes{'n'}))}))), "n"},
+        {"as IA5String, octets read as ISO 8859-1",
+         tlv(0x30, tlv(0x30, cat({notice, tlv(0x30, tlv(0x16, hex("41e9")))}))), "A\xC3\xA9"},
         {"after a noticeRef, as BMPString",
          tlv(0x30,
              tlv(0x30, cat({notice, tlv(0x30, cat({noticeRef, tlv(0x1E, hex("00e9 4e2d"))}))}))),

@@ -156,6 +156,22 @@ TEST(AuthorityKeyIdentifier, KeyIdentifierIssuerAndSerial) {
         "c8");
 }
 
+// A directoryName as current CAs write it: UTF8String values and a
+// domainComponent, which has no field.
+TEST(AuthorityKeyIdentifier, DirectoryNameWithUtf8AndDomainComponent) {
+    const Bytes current = tlv(
+        0x30, cat({tlv(0x31, tlv(0x30, cat({hex("060a0992268993f22c640119"), hex("1603636f6d")}))),
+                   tlv(0x31, tlv(0x30, cat({hex("0603550403"), hex("0c04c3a96d65")})))}));
+    const Bytes der = authority_key_id({tlv(0xA1, directory_name(current)), hex("820105")});
+    auto info = empty_info();
+    ASSERT_EQ(read_extensions(der, info.get()), 0u) << error_stack();
+    const USER_X500_NAME& issuer =
+        info->authorityKeyIdentifier.authorityCertIssuer.names[0].directoryName;
+    for (u32 i = 0; i < kNameFieldCount; ++i) {
+        EXPECT_STREQ(issuer.fields[i], i == 4 ? "\xC3\xA9me" : "") << i;
+    }
+}
+
 TEST(AuthorityKeyIdentifier, KeyIdentifierAlone) {
     auto info = empty_info();
     ASSERT_EQ(read_extensions(authority_key_id({hex("8002 abcd")}), info.get()), 0u)

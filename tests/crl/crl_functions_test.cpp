@@ -310,6 +310,30 @@ TEST_F(CrlFunctions, HandlesStayApartAndDieWithFinal) {
     EXPECT_EQ(crl_decode_final(c.handle, &extensions), 0u);
 }
 
+// A list as current CAs issue it: signed with ECDSA (no parameters), an
+// issuer in UTF8String with a domainComponent, and a freshestCRL extension
+// (2.5.29.46, which the registry does not know) beside the CRL number.
+TEST_F(CrlFunctions, CurrentListDecodes) {
+    const Bytes ecdsaSha256 = hex("30 0A 06 08 2A 86 48 CE 3D 04 03 02");
+    const Bytes issuer =
+        seq({tlv(0x31, seq({hex("06 0A 09 92 26 89 93 F2 2C 64 01 19"), hex("16 03 63 6F 6D")})),
+             tlv(0x31, seq({hex("06 03 55 04 03"), hex("0C 04 C3 A9 6D 65")}))});
+    const Bytes freshest = hex("30 0F 30 0D A0 0B A0 09 86 07 68 74 74 70 3A 2F 2F");
+    const Bytes extensions = tlv(0xA0, seq({extension(hex("06 03 55 1D 2E"), freshest),
+                                            extension(hex("06 03 55 1D 14"), hex("02 01 07"))}));
+    const Bytes tbs = seq({hex("02 01 01"), ecdsaSha256, issuer, kUtc2001, extensions});
+    DecodedCrl crl;
+    ASSERT_EQ(crl_decode_init(seq({tbs, ecdsaSha256, tlv(0x03, hex("00 01 02"))}), &crl), 0u)
+        << error_stack();
+    EXPECT_EQ(crl.algorithm, 21u);
+    EXPECT_TRUE(crl.parameters.empty());
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(crl.issuer.fields[i], i == 4 ? "\xC3\xA9me" : "");
+    DecodedExtensions list;
+    ASSERT_EQ(crl_decode_final(crl.handle, &list), 0u);
+    EXPECT_EQ(list.extensions, static_cast<uint32_t>(PKINOVA_CRL_NUMBER));
+    EXPECT_EQ(list.crlNumber, hex("07"));
+}
+
 TEST_F(CrlFunctions, ListsOfOtherIssuersThatDoNotDecodeAreRefused) {
     // A list with no version element reads as version 0; one whose list
     // extensions hold a critical unregistered type does not open.

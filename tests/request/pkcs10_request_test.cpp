@@ -238,6 +238,28 @@ TEST_F(Pkcs10Decode, AcceptedForms) {
     }
 }
 
+// A request as current tools make it: an EC key, signed with ECDSA, and a
+// subject in UTF8String with a domainComponent the record has no field for.
+TEST_F(Pkcs10Decode, CurrentRequestWithUtf8NameAndEcKey) {
+    const Bytes subject = seq({tlv(0x31, seq({hex("060A0992268993F22C640119"), hex("1603636F6D")})),
+                               tlv(0x31, seq({hex("0603550403"), hex("0C054AC3BC7267")}))});
+    const Bytes point = cat({hex("04"), key_octets(64)});
+    const Bytes ecKey = seq({seq({hex("06072A8648CE3D0201"), hex("06082A8648CE3D030107")}),
+                             tlv(0x03, cat({hex("00"), point}))});
+    const Bytes ecdsaSha256 = hex("300A06082A8648CE3D040302");
+    DecodeCall decode;
+    ASSERT_EQ(decode.run(request(body({hex("020100"), subject, ecKey, hex("A000")}), ecdsaSha256)),
+              0u)
+        << error_stack();
+    EXPECT_EQ(decode.name(4), "J\xC3\xBCrg");
+    for (int i = 0; i < 16; ++i) {
+        if (i != 4) {
+            EXPECT_EQ(decode.name(i), "") << i;
+        }
+    }
+    EXPECT_EQ(decode.decodedKey(), point);
+}
+
 // The signed level hands out the signature algorithm's code and the
 // signature octets, up to the 512 its buffer holds.
 TEST_F(Pkcs10Decode, SignedLevelHandsOutAlgorithmAndSignature) {
