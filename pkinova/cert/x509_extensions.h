@@ -171,3 +171,8 @@ u32 l2u_extensions(u32 length, const u8* encoding, CERT_EXTN_INFO* info);
 u32 l2u_XEXT_AuthorityKeyIdentifier(X509_EXTN_LIST* list, USER_XEXT_AuthorityKeyIdentifier* user,
                                     u32* present);
 u32 DER_Decode_GeneralNames(u32 length, const u8* encoding, USER_GENERAL_NAMES* out);
+
+// The DER of an AuthorityKeyIdentifier, for certificates and revocation
+// lists; failures are entries of func_no.
+u32 Der_Encode_AuthorityKeyIdentifier(u32 func_no, const USER_XEXT_AuthorityKeyIdentifier& aki,
+                                      DATA_BUFFER* out);

@@ -53,31 +53,76 @@ u32 read_authority_items(ASN1_SEQUENCE* item, XEXT_AuthorityKeyIdentifier* out) 
     return 0;
 }
 
-// GeneralNames holding one directoryName ([4] EXPLICIT Name), tagged [1]
-// IMPLICIT as authorityCertIssuer.
-u32 encode_cert_issuer(const USER_GENERAL_NAMES& names, DATA_BUFFER* out) {
-    SequenceList generalNames;
-    for (u32 i = 0; i < names.count && i < kGeneralNameCount; ++i) {
+// A complete encoding with its first octet replaced: the IMPLICIT context
+// tags of AuthorityKeyIdentifier keep the content of the universal type.
+u32 retag(DATA_BUFFER* encoding, u8 tag) {
+    encoding->data[0] = tag;
+    return 0;
+}
+
+// GeneralNames ::= SEQUENCE OF GeneralName, each a directoryName [4], which
+// is EXPLICIT because Name is a CHOICE.
+u32 encode_directory_names(u32 func_no, const USER_GENERAL_NAMES& names, DATA_BUFFER* out) {
+    if (names.count > kGeneralNameCount) return fail(func_no, 2, "general names count");
+    SequenceList entries;
+    for (u32 i = 0; i < names.count; ++i) {
         if (!names.names[i].directoryNamePresent) continue;
-        X500_NAME* chain = nullptr;
-        if (u2l_X500_NAME(&names.names[i].directoryName, &chain) != 0)
-            return fail(526, 4, "u2l_X500_NAME");
-        ScopedBuffer name;
-        const u32 encoded = Der_Encode_X500_Name(chain, name.get());
-        free_X500_NAME(chain);
-        if (encoded != 0) return fail(526, 4, "Der_Encode_X500_Name");
-        ASN1_SEQUENCE* cell = generalNames.append_node();
-        if (!cell) return fail(526, 1, "new_ASN1_SEQUENCE");
-        if (ASN1_Encode_Explicit_Tag_P(&*name, 4, &cell->element) != 0)
-            return fail(526, 4, "ASN1_Encode_Explicit_Tag");
+        X500_NAME* name = nullptr;
+        if (u2l_X500_NAME(&names.names[i].directoryName, &name) != 0)
+            return fail(func_no, 3, "u2l_X500_NAME");
+        ScopedBuffer encoded;
+        const u32 result = Der_Encode_X500_Name(name, encoded.get());
+        free_X500_NAME(name);
+        if (result != 0) return fail(func_no, 4, "Der_Encode_X500_Name");
+        ASN1_SEQUENCE* cell = entries.append_node();
+        if (!cell) return fail(func_no, 5, "new_ASN1_SEQUENCE");
+        if (ASN1_Encode_Explicit_Tag_P(encoded.operator->(), 4, &cell->element) != 0)
+            return fail(func_no, 6, "ASN1_Encode_Explicit_Tag_P");
     }
-    if (ASN1_Encode_Sequence(generalNames.head(), out) != 0)
-        return fail(526, 4, "ASN1_Encode_Sequence");
-    out->data[0] = kTagCertIssuer;
+    if (entries.empty()) return fail(func_no, 7, "no directory name");
+    if (ASN1_Encode_Sequence(entries.head(), out) != 0)
+        return fail(func_no, 8, "ASN1_Encode_Sequence");
     return 0;
 }
 
 }  // namespace
+
+// The items present, in the order of the SEQUENCE; each universal tag gives
+// way to its implicit context tag. Failures are entries of func_no, the
+// number of the certificate's or the revocation list's encoder.
+u32 Der_Encode_AuthorityKeyIdentifier(u32 func_no, const USER_XEXT_AuthorityKeyIdentifier& aki,
+                                      DATA_BUFFER* out) {
+    if (!aki.keyIdentifierPresent && !aki.issuerAndSerialPresent)
+        return fail(func_no, 1, "parameters error");
+    SequenceList items;
+    if (aki.keyIdentifierPresent) {
+        if (aki.keyIdentifierLength > kKeyIdentifierSize)
+            return fail(func_no, 9, "key identifier too long");
+        ASN1_SEQUENCE* cell = items.append_node();
+        if (!cell) return fail(func_no, 5, "new_ASN1_SEQUENCE");
+        if (ASN1_Encode_Octet_String(aki.keyIdentifierLength, aki.keyIdentifier, &cell->element) !=
+            0)
+            return fail(func_no, 10, "ASN1_Encode_Octet_String");
+        retag(&cell->element, kTagKeyIdentifier);
+    }
+    if (aki.issuerAndSerialPresent) {
+        ASN1_SEQUENCE* issuer = items.append_node();
+        if (!issuer) return fail(func_no, 5, "new_ASN1_SEQUENCE");
+        if (encode_directory_names(func_no, aki.authorityCertIssuer, &issuer->element) != 0)
+            return 1;
+        retag(&issuer->element, kTagCertIssuer);
+        const USER_SERIAL_NUMBER& serial = aki.authorityCertSerialNumber;
+        if (serial.serialLength > kSerialSize) return fail(func_no, 11, "serial number error");
+        ASN1_SEQUENCE* number = items.append_node();
+        if (!number) return fail(func_no, 5, "new_ASN1_SEQUENCE");
+        if (Der_Encode_serialNumber(serial.serialLength, serial.serial, &number->element) != 0)
+            return fail(func_no, 12, "Der_Encode_serialNumber");
+        retag(&number->element, kTagCertSerialNumber);
+    }
+    if (ASN1_Encode_Sequence(items.head(), out) != 0)
+        return fail(func_no, 8, "ASN1_Encode_Sequence");
+    return 0;
+}
 
 u32 ini_XEXT_AuthorityKeyIdentifier(XEXT_AuthorityKeyIdentifier* record) {
     record->keyIdentifierPresent = 0;
@@ -131,34 +176,12 @@ u32 Decode_XEXT_AuthorityKeyIdentifier(const X509_EXTN* node, XEXT_AuthorityKeyI
     return 0;
 }
 
-// The items in the order of the SEQUENCE; each universal tag gives way to its
-// implicit context tag.
 u32 Encode_XEXT_AuthorityKeyIdentifier(X509_EXTN* node,
                                        const USER_XEXT_AuthorityKeyIdentifier* user) {
     Clear_Err();
     if (identify_node(node, kOidAuthorityKeyIdentifier, user->critical) != 0)
         return fail(526, 2, "ASN1_Find_Object_ID");
-    SequenceList items;
-    ASN1_SEQUENCE* cell = items.append_node();
-    if (!cell) return fail(526, 1, "new_ASN1_SEQUENCE");
-    if (ASN1_Encode_Octet_String(user->keyIdentifierLength, user->keyIdentifier, &cell->element) !=
-        0)
-        return fail(526, 3, "ASN1_Encode_Octet_String");
-    cell->element.data[0] = kTagKeyIdentifier;
-    if (user->issuerAndSerialPresent) {
-        cell = items.append_node();
-        if (!cell) return fail(526, 1, "new_ASN1_SEQUENCE");
-        if (encode_cert_issuer(user->authorityCertIssuer, &cell->element) != 0) return 1;
-        cell = items.append_node();
-        if (!cell) return fail(526, 1, "new_ASN1_SEQUENCE");
-        const USER_SERIAL_NUMBER& serial = user->authorityCertSerialNumber;
-        if (ASN1_Encode_Integer(serial.serialLength, serial.serial, &cell->element) != 0)
-            return fail(526, 5, "ASN1_Encode_Integer");
-        cell->element.data[0] = kTagCertSerialNumber;
-    }
-    if (ASN1_Encode_Sequence(items.head(), &node->extnValue) != 0)
-        return fail(526, 6, "ASN1_Encode_Sequence");
-    return 0;
+    return Der_Encode_AuthorityKeyIdentifier(526, *user, &node->extnValue);
 }
 
 u32 u2l_XEXT_AuthorityKeyIdentifier(X509_EXTN_LIST* list,

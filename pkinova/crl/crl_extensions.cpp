@@ -400,80 +400,11 @@ u32 l2u_XEXT_CrlNumber(X509_EXTN_LIST* list, USER_crlTbsCertList_INFO* body) {
 
 // ---- AuthorityKeyIdentifier ---------------------------------------------------------------
 
-namespace {
-
-// A complete encoding with its first octet replaced: the IMPLICIT context
-// tags of AuthorityKeyIdentifier keep the content of the universal type.
-u32 retag(DATA_BUFFER* encoding, u8 tag) {
-    encoding->data[0] = tag;
-    return 0;
-}
-
-// GeneralNames ::= SEQUENCE OF GeneralName, each a directoryName [4], which
-// is EXPLICIT because Name is a CHOICE.
-u32 encode_directory_names(const USER_GENERAL_NAMES& names, DATA_BUFFER* out) {
-    if (names.count > kGeneralNameCount) return fail(943, 2, "general names count");
-    SequenceList entries;
-    for (u32 i = 0; i < names.count; ++i) {
-        if (!names.names[i].directoryNamePresent) continue;
-        X500_NAME* name = nullptr;
-        if (u2l_X500_NAME(&names.names[i].directoryName, &name) != 0)
-            return fail(943, 3, "u2l_X500_NAME");
-        ScopedBuffer encoded;
-        const u32 result = Der_Encode_X500_Name(name, encoded.get());
-        free_X500_NAME(name);
-        if (result != 0) return fail(943, 4, "Der_Encode_X500_Name");
-        ASN1_SEQUENCE* cell = entries.append_node();
-        if (!cell) return fail(943, 5, "new_ASN1_SEQUENCE");
-        if (ASN1_Encode_Explicit_Tag_P(encoded.operator->(), 4, &cell->element) != 0)
-            return fail(943, 6, "ASN1_Encode_Explicit_Tag_P");
-    }
-    if (entries.empty()) return fail(943, 7, "no directory name");
-    if (ASN1_Encode_Sequence(entries.head(), out) != 0) return fail(943, 8, "ASN1_Encode_Sequence");
-    return 0;
-}
-
-// AuthorityKeyIdentifier ::= SEQUENCE { keyIdentifier [0] IMPLICIT OCTET
-// STRING OPTIONAL, authorityCertIssuer [1] IMPLICIT GeneralNames OPTIONAL,
-// authorityCertSerialNumber [2] IMPLICIT INTEGER OPTIONAL }.
-u32 encode_authority_key_identifier(const USER_XEXT_AuthorityKeyIdentifier& aki, DATA_BUFFER* out) {
-    if (!aki.keyIdentifierPresent && !aki.issuerAndSerialPresent)
-        return fail(943, 1, "parameters error");
-    SequenceList items;
-    if (aki.keyIdentifierPresent) {
-        if (aki.keyIdentifierLength > kKeyIdentifierSize)
-            return fail(943, 9, "key identifier too long");
-        ASN1_SEQUENCE* cell = items.append_node();
-        if (!cell) return fail(943, 5, "new_ASN1_SEQUENCE");
-        if (ASN1_Encode_Octet_String(aki.keyIdentifierLength, aki.keyIdentifier, &cell->element) !=
-            0)
-            return fail(943, 10, "ASN1_Encode_Octet_String");
-        retag(&cell->element, 0x80);
-    }
-    if (aki.issuerAndSerialPresent) {
-        ASN1_SEQUENCE* issuer = items.append_node();
-        if (!issuer) return fail(943, 5, "new_ASN1_SEQUENCE");
-        if (encode_directory_names(aki.authorityCertIssuer, &issuer->element) != 0) return 1;
-        retag(&issuer->element, 0xA1);
-        const USER_SERIAL_NUMBER& serial = aki.authorityCertSerialNumber;
-        if (serial.serialLength > kSerialSize) return fail(943, 11, "serial number error");
-        ASN1_SEQUENCE* number = items.append_node();
-        if (!number) return fail(943, 5, "new_ASN1_SEQUENCE");
-        if (Der_Encode_serialNumber(serial.serialLength, serial.serial, &number->element) != 0)
-            return fail(943, 12, "Der_Encode_serialNumber");
-        retag(&number->element, 0x82);
-    }
-    if (ASN1_Encode_Sequence(items.head(), out) != 0) return fail(943, 8, "ASN1_Encode_Sequence");
-    return 0;
-}
-
-}  // namespace
-
 u32 u2l_XEXT_CrlAuthorityKeyIdentifier(X509_EXTN_LIST* list,
                                        const USER_XEXT_AuthorityKeyIdentifier* aki) {
     Clear_Err();
     ScopedBuffer value;
-    if (encode_authority_key_identifier(*aki, value.get()) != 0) return 1;
+    if (Der_Encode_AuthorityKeyIdentifier(943, *aki, value.get()) != 0) return 1;
     if (Create_One_New_X509_EXTN(list) != 0) return fail(943, 13, "Create_One_New_X509_EXTN");
     X509_EXTN* node = list->last;
     if (set_type(node, kOidAuthorityKeyIdentifier) != 0)
