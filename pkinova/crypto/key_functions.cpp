@@ -44,7 +44,7 @@ void hand_out(const u8* bytes, u32 length, uint8_t* output, uint32_t* outputLeng
 // of either size, wiped when the call returns.
 struct AnyKeyWork {
     KeyWork narrow;
-    RSA_WIDE_PUBLIC_KEY publicKey;
+    RSA_WIDE_PUBLIC_KEY publicKey{};
     RSA_WIDE_PRIVATE_KEY privateKey;
     u8 publicDer[kRsaWidePublicDerMax];
     u8 privateDer[kRsaWidePrivateDerMax];
