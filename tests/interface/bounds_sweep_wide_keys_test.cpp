@@ -60,6 +60,8 @@ TEST_F(WideKeyRooms, RoomsSizedFor1024BitKeysRefuseAWiderKey) {
     const Bytes& pub = publicDer_;
     const Bytes& priv = privateDer_;
     const Bytes block(kSignatureLength, 0x01);
+    Bytes envelope = block;  // a 2048-bit key's block, then 24 bytes of data
+    envelope.resize(kSignatureLength + 24, 0x02);
     using Call = std::function<int64_t(Untouched&)>;
     const struct {
         const char* name;
@@ -98,6 +100,21 @@ TEST_F(WideKeyRooms, RoomsSizedFor1024BitKeysRefuseAWiderKey) {
          [&](Untouched& u) {
              return Crypt_Asyn_Dec_Data_By_Prikey(block.data(), size32(block), u.out[0].data(),
                                                   &u.length, priv.data(), size32(priv));
+         }},
+        {"Crypt_Enc_Data",
+         [&](Untouched& u) {
+             return Crypt_Enc_Data(data_.data(), size32(data_), u.out[0].data(), &u.length,
+                                   pub.data(), size32(pub));
+         }},
+        {"Crypt_Dec_Data",
+         [&](Untouched& u) {
+             return Crypt_Dec_Data(envelope.data(), size32(envelope), u.out[0].data(), &u.length,
+                                   keyFile_.c_str());
+         }},
+        {"Crypt_Dec_Data_By_Prikey",
+         [&](Untouched& u) {
+             return Crypt_Dec_Data_By_Prikey(envelope.data(), size32(envelope), u.out[0].data(),
+                                             &u.length, priv.data(), size32(priv));
          }},
         {"Crypt_Decode_Pubkey_Info",
          [&](Untouched& u) {
