@@ -59,7 +59,9 @@ TEST_F(RsaEngine, InputNotBelowModulusIsRefused) {
     const RSA_PRIVATE_KEY priv = oracle::private_record(keys_[1].get());
     Bytes n(pub.modulus, pub.modulus + kRsaModulusBytes);
     Bytes above = n;
-    above.back() += 1;  // n is odd, so this does not carry
+    // n + 1, carried: a last byte of 0xFF wraps to 0x00.
+    for (auto byte = above.rbegin(); byte != above.rend() && ++*byte == 0; ++byte) {
+    }
     Bytes wide(200, 0);
     wide[0] = 1;
     Bytes leadingZeros(200, 0);
