@@ -9,6 +9,7 @@
 #include "cert/x509_tbs_cert.h"
 #include "core/error_stack.h"
 #include "crypto/digests.h"
+#include "crypto/rsa_key_der.h"
 #include "pkinova.h"
 
 using namespace cert_record;
@@ -23,7 +24,7 @@ constexpr u32 kCpsChars = kQualifierSize - 1;
 constexpr u32 kKeyTextChars = kKeyReferenceSize - 1;
 
 // Room for the DER of the signing key's public key.
-constexpr u32 kSignerPublicKeySize = 140;
+constexpr u32 kSignerPublicKeySize = kRsaWidePublicDerMax;
 
 // rsaEncryption keys carry NULL parameters.
 constexpr u8 kNullParameters[] = {0x05, 0x00};
@@ -252,8 +253,10 @@ u32 fill_key_identifiers(const EncodeArguments& a, CERT_EXTN_INFO* info) {
     if (a.extensions & kBitAuthorityKeyIdentifierOfSigner) {
         u8 signerKey[kSignerPublicKeySize];
         u32 signerKeyLength = 0;
-        if (Crypt_GetRSAPublicKey(a.keyReference, a.secondText, signerKey, &signerKeyLength) != 0)
+        if (Crypt_GetRSAPublicKey_Ex(a.keyReference, a.secondText, signerKey, sizeof signerKey,
+                                     &signerKeyLength) != 0) {
             return fail(322, 16, "Crypt_GetRSAPublicKey");
+        }
         USER_XEXT_AuthorityKeyIdentifier& authority = info->authorityKeyIdentifier;
         if (!sha1_digest(signerKey, signerKeyLength, authority.keyIdentifier))
             return fail(322, 15, "sha1_digest");

@@ -1,8 +1,9 @@
 // Multi-precision unsigned integers for the RSA engine and key generation.
 //
 // A BigNum holds a non-negative value in 64-bit limbs, least significant
-// first, with room for a double-length value: any product of two operands of
-// the engine's single length (1056 bits) fits. Values are copied, never
+// first, with room for the widest values of the private operations and key
+// generation: a 4096-bit modulus, the products of its 2048-bit primes, and
+// R^2 for a 4096-bit Montgomery modulus. Values are copied, never
 // shared, and every BigNum overwrites its limbs with zeros when it dies, so
 // intermediate values of the key operations do not outlive them.
 //
@@ -18,7 +19,7 @@
 
 using u64 = std::uint64_t;
 
-inline constexpr u32 kBigNumLimbs = 34;  // 2176 bits
+inline constexpr u32 kBigNumLimbs = 66;  // 4224 bits
 
 class BigNum {
 public:

@@ -52,3 +52,15 @@ u32 Load_Private_Key(const char* name, RSA_PRIVATE_KEY* key) {
     if (!read_key_file(name, file.bytes, &length)) return 1;
     return Der_Decode_RSA_Private_Key(file.bytes, length, key);
 }
+
+u32 Load_Any_Private_Key(const char* name, RSA_PRIVATE_KEY* key, RSA_WIDE_PRIVATE_KEY* wideKey,
+                         bool* wide) {
+    if (!name || classify_key_name(name) == KeyName::Slot) return 1;
+    KeyFileBytes file;
+    u32 length = 0;
+    if (!read_key_file(name, file.bytes, &length)) return 1;
+    *wide = false;
+    if (Der_Decode_RSA_Private_Key(file.bytes, length, key) == 0) return 0;
+    *wide = true;
+    return Der_Decode_RSA_Wide_Private_Key(file.bytes, length, wideKey);
+}

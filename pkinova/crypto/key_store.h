@@ -11,8 +11,9 @@
 #include "core/types.h"
 #include "crypto/rsa_key.h"
 
-// Largest key file read; a file with anything after its DER does not decode.
-inline constexpr u32 kKeyFileReadLimit = 2048;
+// Largest key file read (a 4096-bit key's DER is about 2350 bytes); a file
+// with anything after its DER does not decode.
+inline constexpr u32 kKeyFileReadLimit = 4096;
 
 enum class KeyName {
     Slot,        // "keypair.db1" to "keypair.db5": no key is kept under it
@@ -27,6 +28,12 @@ KeyName classify_key_name(const char* name);
 // reserved slot name, a file that cannot be opened or read, or a DER that
 // does not decode.
 u32 Load_Private_Key(const char* name, RSA_PRIVATE_KEY* key);
+
+// A key file in either private key form: a key record when the DER decodes
+// into one (exactly as Load_Private_Key), else a wide private key. 0 with
+// *wide telling which record was filled, or 1 as for Load_Private_Key.
+u32 Load_Any_Private_Key(const char* name, RSA_PRIVATE_KEY* key, RSA_WIDE_PRIVATE_KEY* wideKey,
+                         bool* wide);
 
 // Creates or replaces the key file under the path with the given bytes, mode
 // 0600, through a temporary file in the same directory renamed over the name.

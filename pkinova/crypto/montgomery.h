@@ -1,4 +1,5 @@
-// Montgomery arithmetic modulo an odd modulus of at most 1024 bits, and the
+// Montgomery arithmetic modulo an odd modulus of at most 2048 bits (the
+// primes of a 4096-bit key, or a whole key of up to 2048 bits), and the
 // modular exponentiations built on it.
 //
 // With N the modulus's limb count and R = 2^(64N), a value x is held in
@@ -13,7 +14,7 @@
 #include "core/types.h"
 #include "crypto/bignum.h"
 
-inline constexpr u32 kMontMaxLimbs = 16;
+inline constexpr u32 kMontMaxLimbs = 32;
 
 // How R^2 mod m is found: by long division for a public modulus, by
 // constant-time doublings and squarings for a secret one (a prime).
@@ -31,7 +32,8 @@ struct MontModulus {
     ~MontModulus();
 };
 
-// Prepares the modulus; false unless m is odd, above 1 and at most 16 limbs.
+// Prepares the modulus; false unless m is odd, above 1 and at most
+// kMontMaxLimbs limbs.
 bool mont_setup(MontModulus& ctx, const BigNum& m, ModulusKind kind);
 
 // r = a * b * R^-1 mod m and r = a^2 * R^-1 mod m, fully reduced, for
@@ -76,10 +78,10 @@ LookupPath mont_lookup_path();
 void mont_limit_lookup_path(LookupPath widest);
 
 // Fermat test to base 2: whether 2^a mod a = 2, for an odd a above 1 of at
-// most 16 limbs (false otherwise). Constant-time in the value of a.
+// most kMontMaxLimbs limbs (false otherwise). Constant-time in the value of a.
 bool fermat_base2(const BigNum& a);
 
-// r = base^exponent mod m for any m of at most 1024 bits (Montgomery when m
+// r = base^exponent mod m for any m of at most kMontMaxLimbs limbs (Montgomery when m
 // is odd, plain division otherwise); false when m is zero or wider.
 // Variable-time: for public values.
 bool bn_mod_exp(BigNum& r, const BigNum& base, const BigNum& exponent, const BigNum& m);

@@ -18,14 +18,13 @@ struct Block {
     ~Block() { secure_wipe(bytes, sizeof bytes); }
 };
 
-// Lays out 00 type padding 00 data in block; the padding is filled by the
-// caller.
-void frame_block(Block& block, u32 k, u8 type, const u8* data, u32 dataLength) {
-    block.length = k;
-    block.bytes[0] = 0x00;
-    block.bytes[1] = type;
-    block.bytes[k - dataLength - 1] = 0x00;
-    if (dataLength != 0) std::memcpy(block.bytes + k - dataLength, data, dataLength);
+// Lays out 00 type padding 00 data in a block of k bytes; the padding is
+// filled by the caller.
+void frame_block(u8* bytes, u32 k, u8 type, const u8* data, u32 dataLength) {
+    bytes[0] = 0x00;
+    bytes[1] = type;
+    bytes[k - dataLength - 1] = 0x00;
+    if (dataLength != 0) std::memcpy(bytes + k - dataLength, data, dataLength);
 }
 
 // Hands out the data part of an opened block of `length` bytes that starts
@@ -64,7 +63,7 @@ u32 Pkcs1_Public_Encrypt(u8* output, u32* outputLength, const u8* input, u32 inp
         return kRsaLengthError;
     }
     Block block;
-    frame_block(block, k, 0x02, input, inputLength);
+    frame_block(block.bytes, k, 0x02, input, inputLength);
     // Each padding byte is drawn on its own; a zero would end the padding
     // early, so it is dropped and drawn again.
     u8 drawn = 0;
@@ -80,16 +79,61 @@ u32 Pkcs1_Public_Encrypt(u8* output, u32* outputLength, const u8* input, u32 inp
     return Rsa_Public_Block(output, outputLength, block.bytes, k, key);
 }
 
-u32 Pkcs1_Private_Encrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
-                          const RSA_PRIVATE_KEY* key) {
+namespace {
+
+// Signing and decryption for both private key forms: the raw private
+// operation of the key, and a block with room for its blocks.
+u32 private_block(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                  const RSA_PRIVATE_KEY* key) {
+    return Rsa_Private_Block(output, outputLength, input, inputLength, key);
+}
+u32 private_block(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                  const RSA_WIDE_PRIVATE_KEY* key) {
+    return Rsa_Wide_Private_Block(output, outputLength, input, inputLength, key);
+}
+
+template <class BlockRoom, class Key>
+u32 private_encrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                    const Key* key) {
     const u32 k = rsa_block_length(key->bits);
-    if (k > kRsaMaxBlockBytes || inputLength > k || inputLength + kOverhead > k) {
+    if (k > sizeof key->modulus || inputLength > k || inputLength + kOverhead > k) {
         return kRsaLengthError;
     }
-    Block block;
-    frame_block(block, k, 0x01, input, inputLength);
+    BlockRoom block;
+    frame_block(block.bytes, k, 0x01, input, inputLength);
     std::memset(block.bytes + 2, 0xFF, k - inputLength - 3);
-    return Rsa_Private_Block(output, outputLength, block.bytes, k, key);
+    return private_block(output, outputLength, block.bytes, k, key);
+}
+
+template <class BlockRoom, class Key>
+u32 private_decrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                    const Key* key) {
+    const u32 k = rsa_block_length(key->bits);
+    if (k > sizeof key->modulus || inputLength > k) return kRsaLengthError;
+    BlockRoom block;
+    if (const u32 result = private_block(block.bytes, &block.length, input, inputLength, key);
+        result != kRsaOk) {
+        return result;
+    }
+    if (block.length != k) return kRsaLengthError;
+    if (k < kOverhead || block.bytes[0] != 0x00 || block.bytes[1] != 0x02) return kRsaDataError;
+    // The data begins after the first 00 at an index from 2 to k - 2.
+    u32 i = 2;
+    while (i < k - 1 && block.bytes[i] != 0x00) ++i;
+    if (i >= k - 1) return kRsaDataError;
+    return deliver(block.bytes, block.length, i + 1, output, outputLength);
+}
+
+}  // namespace
+
+u32 Pkcs1_Private_Encrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                          const RSA_PRIVATE_KEY* key) {
+    return private_encrypt<Block>(output, outputLength, input, inputLength, key);
+}
+
+u32 Pkcs1_Wide_Private_Encrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                               const RSA_WIDE_PRIVATE_KEY* key) {
+    return private_encrypt<WideBlock>(output, outputLength, input, inputLength, key);
 }
 
 u32 Pkcs1_Public_Decrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
@@ -121,18 +165,10 @@ u32 Pkcs1_Wide_Public_Decrypt(u8* output, u32* outputLength, const u8* input, u3
 
 u32 Pkcs1_Private_Decrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
                           const RSA_PRIVATE_KEY* key) {
-    const u32 k = rsa_block_length(key->bits);
-    if (k > kRsaMaxBlockBytes || inputLength > k) return kRsaLengthError;
-    Block block;
-    if (const u32 result = Rsa_Private_Block(block.bytes, &block.length, input, inputLength, key);
-        result != kRsaOk) {
-        return result;
-    }
-    if (block.length != k) return kRsaLengthError;
-    if (k < kOverhead || block.bytes[0] != 0x00 || block.bytes[1] != 0x02) return kRsaDataError;
-    // The data begins after the first 00 at an index from 2 to k - 2.
-    u32 i = 2;
-    while (i < k - 1 && block.bytes[i] != 0x00) ++i;
-    if (i >= k - 1) return kRsaDataError;
-    return deliver(block.bytes, block.length, i + 1, output, outputLength);
+    return private_decrypt<Block>(output, outputLength, input, inputLength, key);
+}
+
+u32 Pkcs1_Wide_Private_Decrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                               const RSA_WIDE_PRIVATE_KEY* key) {
+    return private_decrypt<WideBlock>(output, outputLength, input, inputLength, key);
 }

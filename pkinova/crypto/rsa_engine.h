@@ -46,6 +46,17 @@ u32 Rsa_Wide_Public_Block(u8* output, u32* outputLength, const u8* input, u32 in
 u32 Pkcs1_Wide_Public_Decrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
                               const RSA_WIDE_PUBLIC_KEY* key);
 
+// RSADP, signing and decryption for wide private keys: as the operations on
+// the records below, with blocks of k = (bits + 7) / 8 bytes, up to
+// kRsaWidePrivateModulusBytes, which the output must hold. 1030 for a key
+// whose bits are not 1025 to 4096.
+u32 Rsa_Wide_Private_Block(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                           const RSA_WIDE_PRIVATE_KEY* key);
+u32 Pkcs1_Wide_Private_Encrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                               const RSA_WIDE_PRIVATE_KEY* key);
+u32 Pkcs1_Wide_Private_Decrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                               const RSA_WIDE_PRIVATE_KEY* key);
+
 // Signing: pads the data as 00 01 FF..FF 00 D and applies the private
 // operation. 1030 when the data is longer than k - 11 bytes.
 u32 Pkcs1_Private_Encrypt(u8* output, u32* outputLength, const u8* input, u32 inputLength,

@@ -47,6 +47,26 @@ struct RSA_WIDE_PUBLIC_KEY {
     u8 publicExponent[kRsaWideModulusBytes];
 };
 
+// A private key wider than RSA_PRIVATE_KEY holds, for the wide signing and
+// decryption exports: a modulus of 1025 to 4096 bits (the key generator
+// makes 2048, 3072 and 4096), primes and CRT values of at most 2048 bits.
+// As for the wide public key, `bits` is the modulus's exact bit length.
+inline constexpr u32 kRsaWidePrivateModulusBytes = 512;
+inline constexpr u32 kRsaWidePrimeBytes = 256;
+inline constexpr u32 kRsaWidePrivateMaxModulusBits = 8 * kRsaWidePrivateModulusBytes;
+
+struct RSA_WIDE_PRIVATE_KEY {
+    u16 bits;  // the modulus's bit length, 1025 to 4096
+    u8 modulus[kRsaWidePrivateModulusBytes];
+    u8 publicExponent[kRsaWidePrivateModulusBytes];
+    u8 privateExponent[kRsaWidePrivateModulusBytes];
+    u8 prime1[kRsaWidePrimeBytes];
+    u8 prime2[kRsaWidePrimeBytes];
+    u8 exponent1[kRsaWidePrimeBytes];
+    u8 exponent2[kRsaWidePrimeBytes];
+    u8 coefficient[kRsaWidePrimeBytes];
+};
+
 static_assert(sizeof(RSA_PUBLIC_KEY) == 2 + 2 * kRsaModulusBytes);
 static_assert(sizeof(RSA_PRIVATE_KEY) == 2 + 3 * kRsaModulusBytes + 5 * kRsaPrimeBytes);
 
@@ -60,7 +80,7 @@ inline constexpr u32 kRsaOk = 0;
 inline constexpr u32 kRsaDataError = 1025;
 // The input is too long for the key, or a decrypted block is not k bytes.
 inline constexpr u32 kRsaLengthError = 1030;
-// Key generation was asked for a modulus outside 508 to 1024 bits.
+// Key generation was asked for a modulus length it does not make.
 inline constexpr u32 kRsaModulusLengthError = 1031;
 // The random pool is not seeded.
 inline constexpr u32 kRsaNeedRandomError = 1032;

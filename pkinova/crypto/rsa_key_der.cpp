@@ -68,18 +68,25 @@ bool decode_field(const ASN1_SEQUENCE* node, std::span<u8> field, u32* contentLe
     return true;
 }
 
-// Nominal length of a decoded public modulus.
-constexpr u16 public_bits(u32 modulusBytes) { return modulusBytes <= 64 ? 512 : 1024; }
+// The exact bit length of a right-aligned field's value (0 for zero).
+u32 exact_bits(std::span<const u8> field) {
+    const auto first = std::find_if(field.begin(), field.end(), [](u8 byte) { return byte != 0; });
+    if (first == field.end()) return 0;
+    return 8 * static_cast<u32>(field.end() - first) - static_cast<u32>(std::countl_zero(*first));
+}
 
-}  // namespace
-
-u32 Der_Encode_RSA_Public_Key(const RSA_PUBLIC_KEY* key, u8* output, u32* outputLength) {
+// RSAPublicKey from either public key form.
+template <class Key>
+u32 encode_public(const Key* key, u8* output, u32* outputLength) {
     SequenceList list;
     if (!append_integer(list, key->modulus) || !append_integer(list, key->publicExponent)) return 1;
     return finish_sequence(list, output, outputLength);
 }
 
-u32 Der_Encode_RSA_Private_Key(const RSA_PRIVATE_KEY* key, u8* output, u32* outputLength) {
+// RSAPrivateKey from either private key form: version 0, then the eight
+// fields.
+template <class Key>
+u32 encode_private(const Key* key, u8* output, u32* outputLength) {
     static constexpr u8 kVersion[1] = {0x00};
     WipedSequence list;
     const std::span<const u8> fields[] = {
@@ -90,6 +97,53 @@ u32 Der_Encode_RSA_Private_Key(const RSA_PRIVATE_KEY* key, u8* output, u32* outp
         if (!append_integer(list, field)) return 1;
     }
     return finish_sequence(list, output, outputLength);
+}
+
+// The eight fields of an RSAPrivateKey into a wiped record of either form;
+// false (the record wiped again) when one does not decode or fit.
+template <class Key>
+bool decode_private(const u8* der, u32 length, Key* key) {
+    WipedSequence list;
+    if (ASN1_Decode_Sequence(length, der, list.out()) != 0 || list.empty()) {
+        secure_wipe(key, sizeof *key);
+        return false;
+    }
+    // The version (element 0) is not examined; the eight fields follow it.
+    const std::span<u8> fields[] = {
+        key->modulus, key->publicExponent, key->privateExponent, key->prime1,
+        key->prime2,  key->exponent1,      key->exponent2,       key->coefficient,
+    };
+    const ASN1_SEQUENCE* node = list.head()->next;
+    for (std::span<u8> field : fields) {
+        if (!decode_field(node, field)) {
+            secure_wipe(key, sizeof *key);
+            return false;
+        }
+        node = node->next;
+    }
+    return true;
+}
+
+// Nominal length of a decoded public modulus.
+constexpr u16 public_bits(u32 modulusBytes) { return modulusBytes <= 64 ? 512 : 1024; }
+
+}  // namespace
+
+u32 Der_Encode_RSA_Public_Key(const RSA_PUBLIC_KEY* key, u8* output, u32* outputLength) {
+    return encode_public(key, output, outputLength);
+}
+
+u32 Der_Encode_RSA_Wide_Public_Key(const RSA_WIDE_PUBLIC_KEY* key, u8* output, u32* outputLength) {
+    return encode_public(key, output, outputLength);
+}
+
+u32 Der_Encode_RSA_Private_Key(const RSA_PRIVATE_KEY* key, u8* output, u32* outputLength) {
+    return encode_private(key, output, outputLength);
+}
+
+u32 Der_Encode_RSA_Wide_Private_Key(const RSA_WIDE_PRIVATE_KEY* key, u8* output,
+                                    u32* outputLength) {
+    return encode_private(key, output, outputLength);
 }
 
 u32 Der_Decode_RSA_Public_Key(const u8* der, u32 length, RSA_PUBLIC_KEY* key) {
@@ -115,12 +169,7 @@ u32 Der_Decode_RSA_Wide_Public_Key(const u8* der, u32 length, RSA_WIDE_PUBLIC_KE
         return 1;
     }
     // The exact bit length of the modulus; a narrow one is RSA_PUBLIC_KEY's.
-    const u8* const end = key->modulus + kRsaWideModulusBytes;
-    const u8* first =
-        std::find_if(static_cast<const u8*>(key->modulus), end, [](u8 byte) { return byte != 0; });
-    const u32 bits = first == end ? 0
-                                  : 8 * static_cast<u32>(end - first) -
-                                        static_cast<u32>(std::countl_zero(*first));
+    const u32 bits = exact_bits(key->modulus);
     if (bits <= kRsaMaxModulusBits) {
         *key = RSA_WIDE_PUBLIC_KEY{};
         return 1;
@@ -131,24 +180,19 @@ u32 Der_Decode_RSA_Wide_Public_Key(const u8* der, u32 length, RSA_WIDE_PUBLIC_KE
 
 u32 Der_Decode_RSA_Private_Key(const u8* der, u32 length, RSA_PRIVATE_KEY* key) {
     secure_wipe(key, sizeof *key);
+    if (!decode_private(der, length, key)) return 1;
     key->bits = kRsaMaxModulusBits;
-    WipedSequence list;
-    if (ASN1_Decode_Sequence(length, der, list.out()) != 0 || list.empty()) {
+    return 0;
+}
+
+u32 Der_Decode_RSA_Wide_Private_Key(const u8* der, u32 length, RSA_WIDE_PRIVATE_KEY* key) {
+    secure_wipe(key, sizeof *key);
+    if (!decode_private(der, length, key)) return 1;
+    const u32 bits = exact_bits(key->modulus);
+    if (bits <= kRsaMaxModulusBits) {
         secure_wipe(key, sizeof *key);
         return 1;
     }
-    // The version (element 0) is not examined; the eight fields follow it.
-    const std::span<u8> fields[] = {
-        key->modulus, key->publicExponent, key->privateExponent, key->prime1,
-        key->prime2,  key->exponent1,      key->exponent2,       key->coefficient,
-    };
-    const ASN1_SEQUENCE* node = list.head()->next;
-    for (std::span<u8> field : fields) {
-        if (!decode_field(node, field)) {
-            secure_wipe(key, sizeof *key);
-            return 1;
-        }
-        node = node->next;
-    }
+    key->bits = static_cast<u16>(bits);
     return 0;
 }

@@ -224,12 +224,13 @@ u32 find_probable_prime(BigNum& prime, u32 bits, u32 digits, RANDOM_POOL* pool) 
     return kRsaOk;
 }
 
-u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey, u32 modulusBits,
-                          RANDOM_POOL* pool) {
-    Random_Pool_Seed(pool);
-    if (modulusBits < kRsaMinGeneratedBits || modulusBits > kRsaMaxModulusBits) {
-        return kRsaModulusLengthError;
-    }
+namespace {
+
+// The pair for a modulus length already checked, into the records of either
+// form.
+template <class PublicKey, class PrivateKey>
+u32 generate_pair(PublicKey* publicKey, PrivateKey* privateKey, u32 modulusBits,
+                  RANDOM_POOL* pool) {
     const u32 modulusDigits = (modulusBits + 31) / 32;
     const u32 primeDigits = (modulusDigits + 1) / 2;
     const u32 pBits = (modulusBits + 1) / 2;
@@ -257,7 +258,7 @@ u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey
     // Equal primes have no coefficient.
     if (!crt_coefficient(qInv, p, q)) return kRsaDataError;
 
-    *publicKey = RSA_PUBLIC_KEY{};
+    *publicKey = PublicKey{};
     publicKey->bits = static_cast<u16>(modulusBits);
     put_field(publicKey->modulus, n);
     put_field(publicKey->publicExponent, e);
@@ -273,6 +274,26 @@ u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey
     put_field(privateKey->exponent2, dQ);
     put_field(privateKey->coefficient, qInv);
     return kRsaOk;
+}
+
+}  // namespace
+
+u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey, u32 modulusBits,
+                          RANDOM_POOL* pool) {
+    Random_Pool_Seed(pool);
+    if (modulusBits < kRsaMinGeneratedBits || modulusBits > kRsaMaxModulusBits) {
+        return kRsaModulusLengthError;
+    }
+    return generate_pair(publicKey, privateKey, modulusBits, pool);
+}
+
+u32 Rsa_Generate_Wide_Key_Pair(RSA_WIDE_PUBLIC_KEY* publicKey, RSA_WIDE_PRIVATE_KEY* privateKey,
+                               u32 modulusBits, RANDOM_POOL* pool) {
+    Random_Pool_Seed(pool);
+    if (modulusBits <= kRsaMaxModulusBits || modulusBits > kRsaWidePrivateMaxModulusBits) {
+        return kRsaModulusLengthError;
+    }
+    return generate_pair(publicKey, privateKey, modulusBits, pool);
 }
 
 bool generate_library_key_pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey) {

@@ -18,6 +18,12 @@ inline constexpr u32 kRsaPublicExponent = 65537;
 u32 Rsa_Generate_Key_Pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey, u32 modulusBits,
                           RANDOM_POOL* pool);
 
+// The same for the wide records: a modulus of exactly modulusBits bits, 1025
+// to 4096 (the key-pair exports ask for 2048, 3072 or 4096), with the results
+// above.
+u32 Rsa_Generate_Wide_Key_Pair(RSA_WIDE_PUBLIC_KEY* publicKey, RSA_WIDE_PRIVATE_KEY* privateKey,
+                               u32 modulusBits, RANDOM_POOL* pool);
+
 // The library's key-pair step: a 1024-bit pair with e = 65537 from the
 // calling thread's pool. True when both records are complete.
 bool generate_library_key_pair(RSA_PUBLIC_KEY* publicKey, RSA_PRIVATE_KEY* privateKey);

@@ -1,5 +1,6 @@
 // The raw RSA operations: RSAEP with the public exponent (for the key
-// records and for wide public keys), RSADP by the Chinese remainder theorem.
+// records and for wide public keys), RSADP by the Chinese remainder theorem
+// (for the key records and for wide private keys).
 #include <cstring>
 #include <span>
 
@@ -13,16 +14,16 @@ namespace {
 
 BigNum field_value(std::span<const u8> field) {
     BigNum value;
-    value.set_bytes(field);  // a field of at most 128 bytes always fits
+    value.set_bytes(field);  // a field of at most 512 bytes always fits
     return value;
 }
 
-// The input as an integer, or false when it is wider than any modulus (and
-// so not below the key's).
-bool input_value(BigNum& value, const u8* input, u32 inputLength) {
+// The input as an integer, or false when it is wider than the key's modulus
+// field (and so not below the key's modulus).
+bool input_value(BigNum& value, const u8* input, u32 inputLength, u32 fieldBytes) {
     std::span<const u8> bytes(input, inputLength);
     while (!bytes.empty() && bytes.front() == 0) bytes = bytes.subspan(1);
-    if (bytes.size() > kRsaModulusBytes) return false;
+    if (bytes.size() > fieldBytes) return false;
     return value.set_bytes(bytes);
 }
 
@@ -95,7 +96,9 @@ u32 Rsa_Public_Block(u8* output, u32* outputLength, const u8* input, u32 inputLe
     if (k > kRsaMaxBlockBytes) return kRsaLengthError;
     const BigNum n = field_value(key->modulus);
     BigNum c;
-    if (!input_value(c, input, inputLength) || bn_compare(c, n) >= 0) return kRsaDataError;
+    if (!input_value(c, input, inputLength, kRsaModulusBytes) || bn_compare(c, n) >= 0) {
+        return kRsaDataError;
+    }
     BigNum m;
     public_power(m, c, field_value(key->publicExponent), n);
     m.get_bytes({output, k});
@@ -103,16 +106,20 @@ u32 Rsa_Public_Block(u8* output, u32* outputLength, const u8* input, u32 inputLe
     return kRsaOk;
 }
 
+namespace {
+
 // Garner's recombination: with mP = c^dP mod p and mQ = c^dQ mod q,
 // h = (mP - mQ) qInv mod p and m = h q + mQ. The subtraction and the product
 // with qInv are done on Montgomery forms modulo p, which keeps them in
 // constant time.
-u32 Rsa_Private_Block(u8* output, u32* outputLength, const u8* input, u32 inputLength,
-                      const RSA_PRIVATE_KEY* key) {
+// The same steps serve the key records and the wide private keys.
+template <class Key>
+u32 private_block(u8* output, u32* outputLength, const u8* input, u32 inputLength, const Key* key) {
     const u32 k = rsa_block_length(key->bits);
-    if (k > kRsaMaxBlockBytes) return kRsaLengthError;
+    if (k > sizeof key->modulus) return kRsaLengthError;
     BigNum c;
-    if (!input_value(c, input, inputLength) || bn_compare(c, field_value(key->modulus)) >= 0) {
+    if (!input_value(c, input, inputLength, sizeof key->modulus) ||
+        bn_compare(c, field_value(key->modulus)) >= 0) {
         return kRsaDataError;
     }
     CrtWork w;
@@ -154,6 +161,21 @@ u32 Rsa_Private_Block(u8* output, u32* outputLength, const u8* input, u32 inputL
     w.m.get_bytes({output, k});
     *outputLength = k;
     return kRsaOk;
+}
+
+}  // namespace
+
+u32 Rsa_Private_Block(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                      const RSA_PRIVATE_KEY* key) {
+    return private_block(output, outputLength, input, inputLength, key);
+}
+
+u32 Rsa_Wide_Private_Block(u8* output, u32* outputLength, const u8* input, u32 inputLength,
+                           const RSA_WIDE_PRIVATE_KEY* key) {
+    if (key->bits <= kRsaMaxModulusBits || key->bits > kRsaWidePrivateMaxModulusBits) {
+        return kRsaLengthError;
+    }
+    return private_block(output, outputLength, input, inputLength, key);
 }
 
 u32 Rsa_Wide_Public_Block(u8* output, u32* outputLength, const u8* input, u32 inputLength,

@@ -1,11 +1,13 @@
 // PKCS #1 v1.5 signatures (RSASSA-PKCS1-v1_5 over MD2, MD5, SHA-1 or a SHA-2
 // digest): the encoded hash of the data, padded as block type 1 under the
 // private key; verification opens the block with the public key and
-// compares. Verification also takes public keys wider than the key records,
-// up to 8192 bits.
+// compares. Signing also takes wide private keys of up to 4096 bits (through
+// the exports with a capacity and the key-file signing of the encoders);
+// verification takes public keys wider than the key records, up to 8192 bits.
 #include <cstring>
 
 #include "crypto/encoded_hash.h"
+#include "crypto/key_signing.h"
 #include "crypto/key_store.h"
 #include "crypto/rsa_engine.h"
 #include "crypto/rsa_key_der.h"
@@ -34,6 +36,53 @@ uint32_t sign(SignatureWork& work, int32_t algorithm, const uint8_t* data, uint3
                               &work.privateKey) != kRsaOk) {
         return 1;
     }
+    std::memcpy(signature, work.block, work.blockLength);
+    *signatureLength = work.blockLength;
+    return 0;
+}
+
+// A private key in either form, the hash and the block of one signing
+// call with a capacity, wiped when the call returns.
+struct AnySignatureWork {
+    RSA_PRIVATE_KEY privateKey;
+    RSA_WIDE_PRIVATE_KEY wideKey;
+    bool wide = false;
+    u8 encodedHash[kMaxEncodedHashLength];
+    u32 encodedLength = 0;
+    u8 block[kRsaWidePrivateModulusBytes];
+    u32 blockLength = 0;
+    ~AnySignatureWork() { secure_wipe(this, sizeof *this); }
+};
+
+// Decodes a private key DER into the record that holds it: a key record
+// exactly as the 128-byte exports decode it, else a wide key.
+u32 decode_any_private_key(AnySignatureWork& work, const u8* der, u32 length) {
+    work.wide = false;
+    if (Der_Decode_RSA_Private_Key(der, length, &work.privateKey) == 0) return 0;
+    work.wide = true;
+    return Der_Decode_RSA_Wide_Private_Key(der, length, &work.wideKey);
+}
+
+// Signs with the key in the work area into a caller's room of `capacity`
+// bytes: a signature of a key record is that of the 128-byte exports; one
+// that would not fit leaves only the length it needs.
+u32 sign_into(AnySignatureWork& work, i32 algorithm, const u8* data, u32 dataLength, u8* signature,
+              u32 capacity, u32* signatureLength) {
+    if (Crypt_Gen_Encoded_Hash(algorithm, data, dataLength, work.encodedHash,
+                               &work.encodedLength) != 0) {
+        return 1;
+    }
+    const u32 k = rsa_block_length(work.wide ? work.wideKey.bits : work.privateKey.bits);
+    if (capacity < k) {
+        *signatureLength = k;
+        return 1;
+    }
+    const u32 result =
+        work.wide ? Pkcs1_Wide_Private_Encrypt(work.block, &work.blockLength, work.encodedHash,
+                                               work.encodedLength, &work.wideKey)
+                  : Pkcs1_Private_Encrypt(work.block, &work.blockLength, work.encodedHash,
+                                          work.encodedLength, &work.privateKey);
+    if (result != kRsaOk) return 1;
     std::memcpy(signature, work.block, work.blockLength);
     *signatureLength = work.blockLength;
     return 0;
@@ -114,6 +163,30 @@ extern "C" PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey(
     SignatureWork work;
     if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &work.privateKey) != 0) return 1;
     return sign(work, algorithm, data, dataLength, signature, signatureLength);
+}
+
+u32 Sign_With_Key_File(i32 algorithm, const char* keyName, const u8* data, u32 dataLength,
+                       u8* signature, u32 capacity, u32* signatureLength) {
+    AnySignatureWork work;
+    if (Load_Any_Private_Key(keyName, &work.privateKey, &work.wideKey, &work.wide) != 0) return 1;
+    return sign_into(work, algorithm, data, dataLength, signature, capacity, signatureLength);
+}
+
+extern "C" PKINOVA_API uint32_t Crypt_Gen_Signature_Ex(int32_t algorithm, const char* keyName,
+                                                       const char* /*unused*/, const uint8_t* data,
+                                                       uint32_t dataLength, uint8_t* signature,
+                                                       uint32_t capacity,
+                                                       uint32_t* signatureLength) {
+    return Sign_With_Key_File(algorithm, keyName, data, dataLength, signature, capacity,
+                              signatureLength);
+}
+
+extern "C" PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey_Ex(
+    int32_t algorithm, const uint8_t* privateDer, uint32_t privateDerLength, const uint8_t* data,
+    uint32_t dataLength, uint8_t* signature, uint32_t capacity, uint32_t* signatureLength) {
+    AnySignatureWork work;
+    if (decode_any_private_key(work, privateDer, privateDerLength) != 0) return 1;
+    return sign_into(work, algorithm, data, dataLength, signature, capacity, signatureLength);
 }
 
 extern "C" PKINOVA_API uint32_t Crypt_Ver_Signature(int32_t algorithm, const uint8_t* publicDer,

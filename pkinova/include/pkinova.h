@@ -413,6 +413,25 @@ PKINOVA_API uint32_t Crypt_GenRSAKeyPair(const char* keyName, const char* unused
 PKINOVA_API uint32_t Crypt_GetRSAPublicKey(const char* keyName, const char* unused,
                                            uint8_t* publicDer, uint32_t* publicDerLength);
 
+/* Crypt_GenRSAKeyPair for a modulus of bits = 1024, 2048, 3072 or 4096 bits
+   (any other: 1), with the same key-name rules and exponent 65537. The DERs
+   take at most 140/611 bytes for 1024 bits, 270/1194 for 2048, 398/1770 for
+   3072 and 526/2351 for 4096. 0; 1 on failure, or when a DER does not fit
+   its capacity: then both lengths receive what the pair needed, and neither
+   DER nor a key file is written. */
+PKINOVA_API uint32_t Crypt_GenRSAKeyPair_Ex(uint32_t bits, const char* keyName, const char* unused,
+                                            uint8_t* publicDer, uint32_t publicDerCapacity,
+                                            uint32_t* publicDerLength, uint8_t* privateDer,
+                                            uint32_t privateDerCapacity,
+                                            uint32_t* privateDerLength);
+
+/* Crypt_GetRSAPublicKey for a key file of any size Crypt_GenRSAKeyPair_Ex
+   makes. 0; 1 on failure, or with the length needed in publicDerLength and
+   nothing written when it exceeds capacity. */
+PKINOVA_API uint32_t Crypt_GetRSAPublicKey_Ex(const char* keyName, const char* unused,
+                                              uint8_t* publicDer, uint32_t capacity,
+                                              uint32_t* publicDerLength);
+
 /* Takes a public key DER apart; modulus and publicExponent need 128 bytes
    each and receive the right-aligned fields. 0, or -1 with nothing written. */
 PKINOVA_API int32_t Crypt_Decode_Pubkey_Info(const uint8_t* der, uint32_t derLength, uint32_t* bits,
@@ -444,6 +463,20 @@ PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey(int32_t algorithm, const uint
                                                    uint32_t privateDerLength, const uint8_t* data,
                                                    uint32_t dataLength, uint8_t* signature,
                                                    uint32_t* signatureLength);
+
+/* The same two for keys of up to 4096 bits (codes 1-3, 5-7, 11-14): the
+   signature is as long as the modulus (128 bytes for a key of at most 1024
+   bits, as above). 0; 1 on failure, or with the length needed in
+   signatureLength and nothing written when it exceeds capacity. */
+PKINOVA_API uint32_t Crypt_Gen_Signature_Ex(int32_t algorithm, const char* keyName,
+                                            const char* unused, const uint8_t* data,
+                                            uint32_t dataLength, uint8_t* signature,
+                                            uint32_t capacity, uint32_t* signatureLength);
+PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey_Ex(int32_t algorithm, const uint8_t* privateDer,
+                                                      uint32_t privateDerLength,
+                                                      const uint8_t* data, uint32_t dataLength,
+                                                      uint8_t* signature, uint32_t capacity,
+                                                      uint32_t* signatureLength);
 
 /* Verifies under a public key DER of RSA up to 1024 bits or of 1025 to 8192
    bits; the signature is as long as the modulus. 0 valid; 1 not a type-1

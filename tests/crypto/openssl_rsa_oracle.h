@@ -62,6 +62,48 @@ inline RSA_PRIVATE_KEY private_record(const EVP_PKEY* key) {
     return record;
 }
 
+inline RSA_WIDE_PRIVATE_KEY wide_private_record(const EVP_PKEY* key) {
+    RSA_WIDE_PRIVATE_KEY record{};
+    constexpr int kN = kRsaWidePrivateModulusBytes, kP = kRsaWidePrimeBytes;
+    record.bits = static_cast<u16>(EVP_PKEY_get_bits(key));
+    put_param(key, OSSL_PKEY_PARAM_RSA_N, record.modulus, kN);
+    put_param(key, OSSL_PKEY_PARAM_RSA_E, record.publicExponent, kN);
+    put_param(key, OSSL_PKEY_PARAM_RSA_D, record.privateExponent, kN);
+    put_param(key, OSSL_PKEY_PARAM_RSA_FACTOR1, record.prime1, kP);
+    put_param(key, OSSL_PKEY_PARAM_RSA_FACTOR2, record.prime2, kP);
+    put_param(key, OSSL_PKEY_PARAM_RSA_EXPONENT1, record.exponent1, kP);
+    put_param(key, OSSL_PKEY_PARAM_RSA_EXPONENT2, record.exponent2, kP);
+    put_param(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1, record.coefficient, kP);
+    return record;
+}
+
+// The key's PKCS #1 RSAPrivateKey DER, and a key back from such DER (null
+// when OpenSSL cannot read it).
+inline Bytes private_der(EVP_PKEY* key) {
+    unsigned char* der = nullptr;
+    const int length = i2d_PrivateKey(key, &der);
+    Bytes bytes(der, der + (length > 0 ? length : 0));
+    OPENSSL_free(der);
+    return bytes;
+}
+inline Pkey from_private_der(const Bytes& der) {
+    const unsigned char* in = der.data();
+    return Pkey(d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &in, static_cast<long>(der.size())));
+}
+
+// EVP_DigestSign's PKCS #1 v1.5 signature of the data with the named digest.
+inline Bytes digest_sign(EVP_PKEY* key, const char* digest, const Bytes& data) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    Bytes out(1024);
+    size_t length = out.size();
+    if (EVP_DigestSignInit_ex(ctx.get(), nullptr, digest, nullptr, nullptr, key, nullptr) <= 0 ||
+        EVP_DigestSign(ctx.get(), out.data(), &length, data.data(), data.size()) <= 0) {
+        return {};
+    }
+    out.resize(length);
+    return out;
+}
+
 enum class Op { Encrypt, Decrypt, Sign, VerifyRecover };
 
 // One OpenSSL operation with the given padding; empty on failure.

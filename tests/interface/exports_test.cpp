@@ -72,6 +72,10 @@ TEST(Exports, OrdinalsAreUnique) {
     EXPECT_EQ(def_exports().at("DER2PEM_data_format"), 1012);
     EXPECT_EQ(def_exports().at("Crypt_Get_Name_Text_FromCert"), 1400);
     EXPECT_EQ(def_exports().at("Crypt_Get_Extension_FromCert"), 1401);
+    EXPECT_EQ(def_exports().at("Crypt_GenRSAKeyPair_Ex"), 1402);
+    EXPECT_EQ(def_exports().at("Crypt_GetRSAPublicKey_Ex"), 1403);
+    EXPECT_EQ(def_exports().at("Crypt_Gen_Signature_Ex"), 1404);
+    EXPECT_EQ(def_exports().at("Crypt_Gen_Signature_By_Prikey_Ex"), 1405);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "crypto/rsa_engine.h"
+#include "crypto/rsa_key_der.h"
+#include "crypto/secure_wipe.h"
 #include "openssl_workspace.h"
 #include "pkinova.h"
 #include "support/key_pair.h"
@@ -246,6 +249,91 @@ TEST_F(RsaInterop, EncryptionBlocksCrossWithOpensslPkeyutl) {
             0u);
         opened.resize(openedLength);
         EXPECT_EQ(opened, data);
+    }
+}
+
+// Keys of 2048, 3072 and 4096 bits made by Crypt_GenRSAKeyPair_Ex pass
+// openssl rsa -check; their SHA-2 signatures are byte for byte those of
+// openssl dgst -sign under the same key, from the key file and from the DER;
+// openssl pkeyutl encryptions under their public key decrypt.
+TEST_F(RsaInterop, WideGeneratedKeysCheckSignAndDecryptAsOpenssl) {
+    const Bytes data = message(1000);
+    write("data", data);
+    for (uint32_t bits : {2048u, 3072u, 4096u}) {
+        SCOPED_TRACE(bits);
+        const std::string keyFile = path("wide.der");
+        Bytes pub(600), priv(2400);
+        uint32_t publicLength = 0, privateLength = 0;
+        ASSERT_EQ(Crypt_GenRSAKeyPair_Ex(bits, keyFile.c_str(), "", pub.data(), size32(pub),
+                                         &publicLength, priv.data(), size32(priv), &privateLength),
+                  0u);
+        pub.resize(publicLength);
+        priv.resize(privateLength);
+        write("pub.der", pub);
+
+        const OpensslResult check = openssl("rsa -inform DER -in wide.der -check -noout");
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_NE(check.output.find("RSA key ok"), std::string::npos) << check.output;
+        const OpensslResult text =
+            openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -noout -text");
+        EXPECT_NE(text.output.find("Public-Key: (" + std::to_string(bits) + " bit)"),
+                  std::string::npos)
+            << text.output;
+        EXPECT_EQ(openssl("rsa -RSAPublicKey_in -inform DER -in pub.der -noout -modulus").output,
+                  openssl("rsa -inform DER -in wide.der -noout -modulus").output);
+        ASSERT_EQ(openssl("rsa -inform DER -in wide.der -out wide.pem").status, 0);
+        ASSERT_EQ(openssl("rsa -in wide.pem -pubout -out pub.pem").status, 0);
+
+        struct Digest {
+            int32_t code;
+            const char* name;
+        };
+        for (const Digest digest : {Digest{11, "sha256"}, Digest{12, "sha384"},
+                                    Digest{13, "sha512"}, Digest{14, "sha224"}}) {
+            SCOPED_TRACE(digest.name);
+            ASSERT_EQ(openssl(std::string("dgst -") + digest.name +
+                              " -sign wide.pem -out theirs.sig data")
+                          .status,
+                      0);
+            const Bytes theirs = read("theirs.sig");
+            ASSERT_EQ(theirs.size(), bits / 8);
+            Bytes fromFile(bits / 8), fromDer(bits / 8);
+            uint32_t length = 0;
+            ASSERT_EQ(
+                Crypt_Gen_Signature_Ex(digest.code, keyFile.c_str(), "", data.data(), size32(data),
+                                       fromFile.data(), size32(fromFile), &length),
+                0u);
+            EXPECT_EQ(fromFile, theirs);
+            ASSERT_EQ(Crypt_Gen_Signature_By_Prikey_Ex(digest.code, priv.data(), size32(priv),
+                                                       data.data(), size32(data), fromDer.data(),
+                                                       size32(fromDer), &length),
+                      0u);
+            EXPECT_EQ(fromDer, theirs);
+            write("ours.sig", fromFile);
+            const OpensslResult verified = openssl(std::string("dgst -") + digest.name +
+                                                   " -verify pub.pem -signature ours.sig data");
+            EXPECT_EQ(verified.status, 0) << verified.output;
+        }
+
+        RSA_WIDE_PRIVATE_KEY key;
+        ASSERT_EQ(Der_Decode_RSA_Wide_Private_Key(priv.data(), size32(priv), &key), 0u);
+        for (size_t length : {1u, 32u, bits / 8 - 11}) {
+            write("plain", message(length));
+            ASSERT_EQ(openssl("pkeyutl -encrypt -pubin -inkey pub.pem -pkeyopt "
+                              "rsa_padding_mode:pkcs1 -in plain -out theirs.bin")
+                          .status,
+                      0);
+            const Bytes theirs = read("theirs.bin");
+            Bytes opened(bits / 8);
+            uint32_t openedLength = 0;
+            ASSERT_EQ(Pkcs1_Wide_Private_Decrypt(opened.data(), &openedLength, theirs.data(),
+                                                 size32(theirs), &key),
+                      kRsaOk)
+                << length;
+            opened.resize(openedLength);
+            EXPECT_EQ(opened, message(length));
+        }
+        secure_wipe(&key, sizeof key);
     }
 }
 
