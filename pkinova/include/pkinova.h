@@ -175,9 +175,10 @@ PKINOVA_API uint32_t Crypt_Int2Char(const uint8_t* bytes, int32_t length, char* 
 #define PKINOVA_CERT_SIGNATURE_SIZE 512
 
 /* Issues a version 3 certificate: builds the body from the arguments, signs
-   it with the key file keyReference (algorithm 1 MD2, 2 MD5, 3 SHA-1, written
-   both as the body's and as the outer signature algorithm) and writes the
-   DER. certificate needs PKINOVA_CERT_SIZE (8192) bytes. Refused with 1
+   it with the key file keyReference (algorithm 1 MD2, 2 MD5, 3 SHA-1, or
+   11-14 SHA-256, -384, -512, -224, written both as the body's and as the
+   outer signature algorithm; a key file of any size Crypt_GenRSAKeyPair_Ex
+   makes) and writes the DER. certificate needs PKINOVA_CERT_SIZE (8192) bytes. Refused with 1
    (and an error entry): serialLength above 128, parametersLength or
    publicKeyLength above 1024, a name field or CPS text over 255 characters,
    notBefore/notAfter over 63, the private key usage times over 30, a policy
@@ -580,8 +581,8 @@ PKINOVA_API uint32_t Crypt_Gen_RandomBytes(uint8_t* output, uint32_t length);
 /* Starts a new list on the calling thread (discarding the one half built
    there); Update and Final of the list are called on the same thread, and
    other threads build lists of their own meanwhile. Version 0 or 1, the
-   signature algorithm code with its parameters DER (at most 1024 bytes; 05 00
-   for NULL), the issuer, thisUpdate and nextUpdate (empty: none). Always 0;
+   signature algorithm code (1-3, 11-14) with its parameters DER (at most 1024
+   bytes; 05 00 for NULL), the issuer, thisUpdate and nextUpdate (empty: none). Always 0;
    a bad or over-long argument makes Crypt_Encode_Crl_Final fail. */
 PKINOVA_API uint32_t Crypt_Encode_Crl_Init(
     uint8_t version, uint16_t signatureAlgorithm, const uint8_t* parameters,
