@@ -169,6 +169,14 @@ std::string_view algorithm_name(std::uint32_t code) {
             return "sha1WithRSAEncryption";
         case 4:
             return "rsaEncryption";
+        case 11:
+            return "sha256WithRSAEncryption";
+        case 12:
+            return "sha384WithRSAEncryption";
+        case 13:
+            return "sha512WithRSAEncryption";
+        case 14:
+            return "sha224WithRSAEncryption";
         default:
             return "unknown";
     }

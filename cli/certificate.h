@@ -19,6 +19,8 @@ constexpr std::size_t kPolicies = 4;
 constexpr std::uint32_t kAki = 0x001, kKeyUsage = 0x002, kPkup = 0x004, kPoliciesBit = 0x008,
                         kBasic = 0x010, kNetscape = 0x040, kHashedRoot = 0x080, kSetType = 0x100,
                         kSubjectKeyId = 0x200, kAuthorityKeyId = 0x400;
+// Not an extension: names that PrintableString cannot carry go in UTF8String.
+inline constexpr uint32_t kUtf8Names = 0x1000;
 
 // keyUsage bits the chain checks ask for.
 constexpr int kKeyCertSignBit = 5, kCrlSignBit = 6;

@@ -169,13 +169,24 @@ struct Digest {
     std::string_view name;
     std::int32_t code;
 };
-inline constexpr Digest kDigests[] = {{"md2", 1}, {"md5", 2}, {"sha1", 3}};
+inline constexpr Digest kDigests[] = {{"md2", 1},     {"md5", 2},     {"sha1", 3},   {"sha256", 11},
+                                      {"sha384", 12}, {"sha512", 13}, {"sha224", 14}};
+// sign and verify keep SHA-1; certificates, requests and lists are signed
+// with SHA-256 unless asked otherwise.
 inline constexpr std::string_view kDefaultDigest = "sha1";
+inline constexpr std::string_view kDefaultSigningDigest = "sha256";
+// The largest digest (SHA-512) and signature (a 4096-bit key) in octets.
+inline constexpr std::size_t kDigestRoom = 64;
+inline constexpr std::size_t kSignatureRoom = 512;
 std::optional<std::int32_t> digest_code(std::string_view name);
-// "md2, md5 or sha1".
+// "md2, md5, sha1, sha256, sha384, sha512 or sha224".
 std::string digest_names();
-// The --alg option (the default digest when absent); reports a usage error.
-std::optional<std::int32_t> digest_option(const Arguments& args, const Command& command);
+// The --alg option (`fallback` when absent); reports a usage error.
+std::optional<std::int32_t> digest_option(const Arguments& args, const Command& command,
+                                          std::string_view fallback = kDefaultDigest);
+// The --alg option of the commands that issue certificates, requests and
+// lists: SHA-256 when absent, a one-line warning for MD2, MD5 and SHA-1.
+std::optional<std::int32_t> signing_digest_option(const Arguments& args, const Command& command);
 
 // Bit names of a bit set, bit i of the set first: "a, b" for bits, or the
 // set from a list of names (problem names the unknown one).
@@ -245,6 +256,15 @@ std::optional<Bytes> read_public_key(const std::string& path, bool allowCertific
 // The same for the DER (or PEM decoded) content of the file path.
 std::optional<Bytes> public_key_in(Bytes der, const std::string& path, bool allowCertificate);
 bool is_rsa_public_key(std::span<const std::uint8_t> der);
+// The numbers of an RSA public key DER (PKCS #1) of any size the library
+// verifies under: the modulus without leading zeros, its bits, and the
+// public exponent; nothing when der is not one.
+struct RsaPublicNumbers {
+    Bytes modulus;
+    std::uint32_t bits;
+    unsigned long long exponent;
+};
+std::optional<RsaPublicNumbers> rsa_public_numbers(std::span<const std::uint8_t> der);
 
 // The public key of any file that has one: a private key in any of the forms
 // above, a public key, a certificate or a PKCS #10 request.

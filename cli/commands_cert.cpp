@@ -89,7 +89,7 @@ int run_cert(const Arguments& args) {
     const std::string& signerPath = args.operands()[1];
     Issue a;
     std::string problem;
-    const auto digest = digest_option(args, command);
+    const auto digest = signing_digest_option(args, command);
     if (!digest) return kExitUsage;
     a.algorithm = static_cast<uint16_t>(*digest);
     const auto issuerText = args.option("--issuer");
@@ -169,6 +169,9 @@ int run_cert(const Arguments& args) {
         a.extensions |= kSubjectKeyId;
         if (issuerCertPath || issuerText) a.extensions |= kAuthorityKeyId;
     }
+    // Names beyond PrintableString's characters as UTF8String, as current
+    // software writes them; --printable-names keeps the old single form.
+    if (!args.flag("--printable-names")) a.extensions |= kUtf8Names;
     a.keyFile = signer->name();
     Bytes certificate(PKINOVA_CERT_SIZE);
     uint32_t length = 0;
@@ -199,7 +202,8 @@ constexpr std::string_view kCertOptions[] = {"--alg",
                                              "--hashed-root-key",
                                              "--critical",
                                              "--non-critical"};
-constexpr std::string_view kCertFlags[] = {"--der", "--self-signed", "--no-key-ids"};
+constexpr std::string_view kCertFlags[] = {"--der", "--self-signed", "--no-key-ids",
+                                           "--printable-names"};
 
 constexpr Command kCommands[] = {
     {"cert",
@@ -208,7 +212,8 @@ constexpr Command kCommands[] = {
      "            [--key-usage LIST] [--basic-constraints CA:TRUE[,pathlen:N]|CA:FALSE]\n"
      "            [--policy OID[=CPS]]... [--pkup-not-before T] [--pkup-not-after T]\n"
      "            [--ns-cert-type LIST] [--set-cert-type LIST] [--hashed-root-key HEX]\n"
-     "            [--critical LIST] [--non-critical LIST] [--no-key-ids] [--der]\n"
+     "            [--critical LIST] [--non-critical LIST] [--no-key-ids] [--printable-names]\n"
+     "            [--der]\n"
      "            PUBKEY SIGNING-KEY OUT",
      "issue a certificate for the public key or PKCS #10 request PUBKEY, signed with SIGNING-KEY",
      kCertOptions, kCertFlags, 3, 3, run_cert,
@@ -226,7 +231,8 @@ constexpr Command kCommands[] = {
      "C O OU ST CN L title SN GN initials emailAddress postalAddress postalCode postOfficeBox\n"
      "telephoneNumber telexNumber; \\/ is a slash inside a value.\n"
      "--days N (default 365) counts from --not-before (default now).\n"
-     "--alg: md2, md5 or sha1 (default sha1).\n"
+     "--alg: sha256, sha384, sha512, sha224, or md2, md5, sha1 (default sha256); current\n"
+     "      software refuses certificates signed with md2, md5 or sha1.\n"
      "--key-usage: digitalSignature, nonRepudiation, keyEncipherment, dataEncipherment,\n"
      "             keyAgreement, keyCertSign, cRLSign, encipherOnly, decipherOnly\n"
      "--ns-cert-type: client, server, email, objsign, reserved, sslCA, emailCA, objCA\n"
@@ -237,6 +243,9 @@ constexpr Command kCommands[] = {
      "Every certificate carries a subjectKeyIdentifier and every issued one an\n"
      "authorityKeyIdentifier (the SHA-1 of the signer's public key); --no-key-ids leaves\n"
      "both out.\n"
+     "Name values with characters outside PrintableString's set (letters, digits and\n"
+     "' ( ) + , - . / : = ? space) are written as UTF8String; --printable-names writes\n"
+     "every value as PrintableString, for readers of the old format.\n"
      "Lists are comma-separated; an option given again adds to its list.\n"
      "Serial numbers are decimal (4660) or hexadecimal with 0x (0x1234): positive, at most\n"
      "20 octets, the same rule in every command; without --serial a random one is drawn.\n"

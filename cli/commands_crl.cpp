@@ -104,7 +104,7 @@ int run_crl(const Arguments& args) {
         return usage_error(command, "give --issuer-cert CA-CERT (or, unchecked, --issuer NAME)");
     if (issuerCertPath && (args.option("--aki-serial") || args.option("--aki-issuer")))
         return usage_error(command, "--issuer-cert sets the authority key identifier itself");
-    const auto digest = digest_option(args, command);
+    const auto digest = signing_digest_option(args, command);
     if (!digest) return kExitUsage;
 
     const std::time_t now = std::time(nullptr);
@@ -233,7 +233,8 @@ constexpr Command kCommands[] = {
      "  --aki-issuer NAME then give the authority key identifier).\n"
      "KEY: a key file, PEM \"RSA PRIVATE KEY\" or PKCS #8 \"PRIVATE KEY\".\n"
      "thisUpdate defaults to now, nextUpdate to --days N (default 7) after it; --number N is\n"
-     "  the CRL number (default 1). --alg: md2, md5 or sha1 (default sha1).\n"
+     "  the CRL number (default 1). --alg: sha256, sha384, sha512, sha224, md2, md5 or sha1\n"
+     "  (default sha256).\n"
      "Entries: SERIAL[,DATE[,REASON[,INVALIDITY]]] on the command line or one a line in\n"
      "  --entries files (# starts a comment; blanks may separate the fields). DATE defaults to\n"
      "  now; REASON is - or one of unspecified, keyCompromise, CACompromise,\n"

@@ -12,7 +12,7 @@ namespace cli {
 
 namespace {
 
-constexpr std::size_t kBlockRoom = 128;  // a signature, an envelope's key block
+constexpr std::size_t kBlockRoom = 128;  // an envelope's key block
 constexpr std::size_t kIdeaKeyBytes = 16;
 
 const Command& crypto_command(std::string_view name);
@@ -83,7 +83,7 @@ int run_hash(const Arguments& args) {
     const std::string& path = args.operands()[1];
     const auto data = read_input(path);
     if (!data) return kExitFailure;
-    std::array<std::uint8_t, 64> digest{};
+    std::array<std::uint8_t, kDigestRoom> digest{};
     std::uint32_t length = 0;
     if (Crypt_Gen_Hash(*code, data->data(), static_cast<std::uint32_t>(data->size()), digest.data(),
                        &length) != 0)
@@ -99,12 +99,12 @@ int run_sign(const Arguments& args) {
     if (!key) return kExitFailure;
     const auto data = read_input(args.operands()[1]);
     if (!data) return kExitFailure;
-    std::array<std::uint8_t, kBlockRoom> signature{};
+    std::array<std::uint8_t, kSignatureRoom> signature{};
     std::uint32_t length = 0;
-    if (Crypt_Gen_Signature(*code, key->name().c_str(), "", data->data(),
-                            static_cast<std::uint32_t>(data->size()), signature.data(),
-                            &length) != 0)
-        return library_failure("cannot sign with " + args.operands()[0], "Crypt_Gen_Signature");
+    if (Crypt_Gen_Signature_Ex(*code, key->name().c_str(), "", data->data(),
+                               static_cast<std::uint32_t>(data->size()), signature.data(),
+                               static_cast<std::uint32_t>(signature.size()), &length) != 0)
+        return library_failure("cannot sign with " + args.operands()[0], "Crypt_Gen_Signature_Ex");
     return write_output(args.operands()[2], {signature.data(), length});
 }
 
@@ -233,13 +233,13 @@ constexpr Command kCommands[] = {
      2,
      2,
      run_hash,
-     "DIGEST: md2, md5 or sha1.\n"
+     "DIGEST: md2, md5, sha1, sha256, sha384, sha512 or sha224.\n"
      "example: pkinova hash sha1 report.pdf"},
     {"sign", "[--alg DIGEST] KEY IN SIGOUT",
      "PKCS #1 v1.5 signature of IN with the private key KEY", kAlgOption, kPrikeyFlag, 3, 3,
      run_sign,
      "KEY: a key file, PEM \"RSA PRIVATE KEY\" or PKCS #8 \"PRIVATE KEY\" (--prikey is accepted\n"
-     "and changes nothing). --alg: md2, md5 or sha1 (default sha1). - reads IN from standard\n"
+     "and changes nothing). --alg: a DIGEST of hash (default sha1). - reads IN from standard\n"
      "input or writes SIGOUT to standard output.\n"
      "example: pkinova sign --alg sha1 ./alice.key report.pdf report.sig"},
     {"verify",

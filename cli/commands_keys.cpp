@@ -2,6 +2,7 @@
 // whatever holds one, and `show key` describes a key.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -13,9 +14,11 @@ namespace cli {
 
 namespace {
 
-// Room the library's outputs need for the keys it generates.
-constexpr std::size_t kPublicDerRoom = 140;
-constexpr std::size_t kPrivateDerRoom = 611;
+// Room the library's outputs need for the largest keys it generates (4096 bits).
+constexpr std::size_t kPublicDerRoom = 526;
+constexpr std::size_t kPrivateDerRoom = 2351;
+constexpr std::uint32_t kKeySizes[] = {1024, 2048, 3072, 4096};
+constexpr std::string_view kDefaultBits = "2048";
 
 const Command& key_command(std::string_view name);
 
@@ -38,6 +41,15 @@ int run_genkey(const Arguments& args) {
                                             keyPath);
     }
     if (keyPath == "-") return usage_error(command, "the key file must be a file, not -");
+    const std::string bitsText = args.option("--bits").value_or(std::string(kDefaultBits));
+    const auto bits = parse_count(bitsText, 1024, 4096);
+    if (!bits ||
+        std::ranges::find(kKeySizes, static_cast<std::uint32_t>(*bits)) == std::end(kKeySizes))
+        return usage_error(command, "--bits must be 1024, 2048, 3072 or 4096");
+    if (*bits == 1024)
+        warn(
+            "1024-bit keys are refused by current software (OpenSSL 3, GnuTLS, browsers); "
+            "2048 is the default");
     struct stat about {};
     if (::lstat(keyPath.c_str(), &about) == 0 && !args.flag("--force"))
         return fail(keyPath + " exists; give --force to replace the key it holds");
@@ -46,9 +58,10 @@ int run_genkey(const Arguments& args) {
     std::array<std::uint8_t, kPublicDerRoom> publicDer{};
     SecretBytes privateDer{Bytes(kPrivateDerRoom)};
     std::uint32_t publicLength = 0, privateLength = 0;
-    if (Crypt_GenRSAKeyPair("keypair.out", "", publicDer.data(), &publicLength,
-                            privateDer.bytes.data(), &privateLength) != 0)
-        return library_failure("no key pair could be generated", "Crypt_GenRSAKeyPair");
+    if (Crypt_GenRSAKeyPair_Ex(static_cast<std::uint32_t>(*bits), "keypair.out", "",
+                               publicDer.data(), kPublicDerRoom, &publicLength,
+                               privateDer.bytes.data(), kPrivateDerRoom, &privateLength) != 0)
+        return library_failure("no key pair could be generated", "Crypt_GenRSAKeyPair_Ex");
     Output keyFile(keyPath, 0600);
     const std::span<const std::uint8_t> publicKey(publicDer.data(), publicLength);
     std::optional<std::string> pem;
@@ -68,20 +81,17 @@ int run_pubkey(const Arguments& args) {
 }
 
 constexpr std::string_view kGenkeyFlags[] = {"--pem", "--force"};
+constexpr std::string_view kGenkeyOptions[] = {"--bits"};
 constexpr std::string_view kDerFlag[] = {"--der"};
 
 constexpr Command kCommands[] = {
-    {"genkey",
-     "[--pem] [--force] KEYFILE PUBOUT",
-     "new 1024-bit RSA key pair: key file KEYFILE (owner only), public key to PUBOUT",
-     {},
-     kGenkeyFlags,
-     2,
-     2,
-     run_genkey,
+    {"genkey", "[--bits N] [--pem] [--force] KEYFILE PUBOUT",
+     "new RSA key pair: key file KEYFILE (owner only), public key to PUBOUT", kGenkeyOptions,
+     kGenkeyFlags, 2, 2, run_genkey,
      "KEYFILE receives the private key (PKCS #1 DER, mode 0600); an existing file is kept\n"
      "unless --force. PUBOUT receives the public key, DER unless --pem (\"RSA PUBLIC KEY\");\n"
      "- writes it to standard output. Both files appear complete or not at all.\n"
+     "--bits: 2048 (default), 3072, 4096, or 1024, which current software refuses.\n"
      "example: pkinova genkey --pem ./alice.key alice.pub.pem"},
     {"pubkey",
      "[--der] IN OUT",
@@ -106,14 +116,10 @@ std::span<const Command> key_commands() { return kCommands; }
 int show_key(const std::string& path) {
     const auto key = read_any_key(path);
     if (!key) return kExitFailure;
-    std::uint32_t bits = 0;
-    std::array<std::uint8_t, 128> modulus{}, exponent{};
-    if (Crypt_Decode_Pubkey_Info(key->publicKey.data(),
-                                 static_cast<std::uint32_t>(key->publicKey.size()), &bits,
-                                 modulus.data(), exponent.data()) != 0)
-        return library_failure(path + " holds no RSA key the library can read",
-                               "Crypt_Decode_Pubkey_Info");
-    const std::span<const std::uint8_t> n(modulus.end() - (bits + 7) / 8, modulus.end());
+    const auto numbers = rsa_public_numbers(key->publicKey);
+    if (!numbers) return fail(path + " holds no RSA key the library can read");
+    const std::span<const std::uint8_t> n = numbers->modulus;
+    const std::uint32_t bits = numbers->bits;
     std::array<std::uint8_t, 20> digest{};
     std::uint32_t digestLength = 0;
     if (Crypt_Gen_Hash(3, n.data(), static_cast<std::uint32_t>(n.size()), digest.data(),

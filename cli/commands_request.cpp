@@ -14,7 +14,6 @@ namespace cli {
 namespace {
 
 constexpr std::size_t kNameCount = 16;
-constexpr std::size_t kSignatureRoom = 128;
 constexpr char kPrintableCharacters[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 '()+,-./:=?";
 
@@ -23,9 +22,9 @@ const Command& command_named(std::string_view name);
 // The library writes requests with an empty attribute set (A0 00 at the end
 // of the body). A challenge password is added here: the body gets the
 // attribute in place of the empty set and is signed again with the same key
-// and algorithm (MD5 with RSA) through the library's signature function.
-std::optional<Bytes> add_challenge(const Bytes& request, const std::string& keyFile,
-                                   const std::string& challenge) {
+// and algorithm through the library's signature function.
+std::optional<Bytes> add_challenge(const Bytes& request, std::int32_t algorithmCode,
+                                   const std::string& keyFile, const std::string& challenge) {
     const auto outer = element_at(request, 0);
     const auto body = outer ? element_at(request, outer->content) : std::nullopt;
     const auto algorithm = body ? element_at(request, body->end) : std::nullopt;
@@ -49,9 +48,9 @@ std::optional<Bytes> add_challenge(const Bytes& request, const std::string& keyF
 
     std::array<std::uint8_t, kSignatureRoom> signature{};
     uint32_t signatureLength = 0;
-    if (Crypt_Gen_Signature(2, keyFile.c_str(), "", newBody.data(),
-                            static_cast<uint32_t>(newBody.size()), signature.data(),
-                            &signatureLength) != 0) {
+    if (Crypt_Gen_Signature_Ex(algorithmCode, keyFile.c_str(), "", newBody.data(),
+                               static_cast<uint32_t>(newBody.size()), signature.data(),
+                               static_cast<uint32_t>(signature.size()), &signatureLength) != 0) {
         return std::nullopt;
     }
     Bytes signatureBits{0x00};
@@ -75,6 +74,9 @@ int run_req(const Arguments& args) {
     const auto challenge = args.option("--challenge");
     if (challenge && (challenge->empty() || challenge->size() > 255))
         return usage_error(command, "the challenge needs 1 to 255 characters");
+    const auto digest = signing_digest_option(args, command);
+    if (!digest) return kExitUsage;
+    const uint32_t flags = args.flag("--printable-names") ? 0 : PKINOVA_PKCS10_UTF8_NAMES;
 
     const auto key = PrivateKey::load(args.operands()[0]);
     if (!key) return kExitFailure;
@@ -83,15 +85,16 @@ int run_req(const Arguments& args) {
     Bytes request(PKINOVA_PKCS10_SIZE);
     uint32_t requestLength = 0;
     const auto n = [&names](std::size_t i) { return (*names)[i].c_str(); };
-    if (Crypt_Encode_Pkcs10(0, n(0), n(1), n(2), n(3), n(4), n(5), n(6), n(7), n(8), n(9), n(10),
-                            n(11), n(12), n(13), n(14), n(15), publicDer->data(),
-                            static_cast<uint32_t>(publicDer->size()), key->name().c_str(), "",
-                            request.data(), &requestLength) != 0) {
-        return library_failure("the library refused to make the request", "Crypt_Encode_Pkcs10");
+    if (Crypt_Encode_Pkcs10_Ex(*digest, flags, 0, n(0), n(1), n(2), n(3), n(4), n(5), n(6), n(7),
+                               n(8), n(9), n(10), n(11), n(12), n(13), n(14), n(15),
+                               publicDer->data(), static_cast<uint32_t>(publicDer->size()),
+                               key->name().c_str(), "", request.data(),
+                               static_cast<uint32_t>(request.size()), &requestLength) != 0) {
+        return library_failure("the library refused to make the request", "Crypt_Encode_Pkcs10_Ex");
     }
     request.resize(requestLength);
     if (challenge) {
-        auto withChallenge = add_challenge(request, key->name(), *challenge);
+        auto withChallenge = add_challenge(request, *digest, key->name(), *challenge);
         if (!withChallenge)
             return library_failure("cannot sign the request with its challenge",
                                    "Crypt_Gen_Signature");
@@ -102,16 +105,19 @@ int run_req(const Arguments& args) {
     return pem ? write_output(args.operands()[1], *pem) : kExitFailure;
 }
 
-constexpr std::string_view kReqValueOptions[] = {"--subject", "--challenge"};
-constexpr std::string_view kReqFlagOptions[] = {"--der"};
+constexpr std::string_view kReqValueOptions[] = {"--subject", "--challenge", "--alg"};
+constexpr std::string_view kReqFlagOptions[] = {"--der", "--printable-names"};
 
 constexpr Command kCommands[] = {
-    {"req", "--subject NAME [--challenge TEXT] [--der] KEY OUT",
+    {"req", "--subject NAME [--challenge TEXT] [--alg DIGEST] [--printable-names] [--der] KEY OUT",
      "make a PKCS #10 request for the key KEY, signed with it (PEM unless --der)", kReqValueOptions,
      kReqFlagOptions, 2, 2, run_req,
      "KEY: a key file, PEM \"RSA PRIVATE KEY\" or PKCS #8 \"PRIVATE KEY\".\n"
      "NAME: /C=CN/O=Org/OU=Unit/CN=Name, each attribute once, C two letters (see cert --help).\n"
      "--challenge TEXT adds a challengePassword attribute (1 to 255 characters).\n"
+     "--alg: sha256, sha384, sha512, sha224, md2, md5 or sha1 (default sha256).\n"
+     "Values outside PrintableString's characters are written as UTF8String;\n"
+     "--printable-names writes every value as PrintableString.\n"
      "OUT: PEM \"CERTIFICATE REQUEST\" unless --der (- for standard output).\n"
      "example: pkinova req --subject /C=CN/O=Org/CN=Alice ./alice.key alice.req"},
 };

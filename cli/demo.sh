@@ -44,49 +44,53 @@ echo "$(stat -c %s ca.der) bytes in, $(stat -c %s ca.idea) bytes out (padded to 
 "$pkinova" decrypt --key-file - ca.idea ca-decrypted.der < idea.key
 cmp ca.der ca-decrypted.der && echo "decrypted: identical to the original"
 
-step "RSA key pair: a key file readable by its owner only, and the public key; openssl checks both"
+step "RSA key pair (2048 bits by default): a key file readable by its owner only, and the public key; openssl checks both"
 "$pkinova" genkey --pem ./alice.key alice.pub.pem
 stat -c '%A %n' alice.key
 openssl rsa -inform DER -in alice.key -check -noout
 openssl rsa -RSAPublicKey_in -in alice.pub.pem -noout -text | head -1
 
 step "signatures: made by pkinova, checked by pkinova and openssl, identical to openssl's own"
-"$pkinova" sign --alg sha1 ./alice.key ca.der ca.sig
-"$pkinova" verify --alg sha1 alice.pub.pem ca.der ca.sig
+"$pkinova" sign --alg sha256 ./alice.key ca.der ca.sig
+"$pkinova" verify --alg sha256 alice.pub.pem ca.der ca.sig
 openssl rsa -RSAPublicKey_in -in alice.pub.pem -pubout -out alice.spki.pem 2>/dev/null
-openssl dgst -sha1 -verify alice.spki.pem -signature ca.sig ca.der
+openssl dgst -sha256 -verify alice.spki.pem -signature ca.sig ca.der
 openssl rsa -inform DER -in alice.key -out alice.pem 2>/dev/null
-openssl dgst -sha1 -sign alice.pem -out ca.openssl.sig ca.der
+openssl dgst -sha256 -sign alice.pem -out ca.openssl.sig ca.der
 cmp ca.sig ca.openssl.sig && echo "openssl's signature: byte for byte the same"
 cp ca.der altered.der && printf 'x' >> altered.der
-if "$pkinova" verify --alg sha1 alice.pub.pem altered.der ca.sig; then exit 1; fi
+if "$pkinova" verify --alg sha256 alice.pub.pem altered.der ca.sig; then exit 1; fi
 
-step "envelope: sealed for alice's public key, opened with her key file"
-"$pkinova" seal alice.pub.pem ca.der ca.env
+step "envelope: sealed for a 1024-bit key (the size envelopes take), opened with its key file"
+"$pkinova" genkey --bits 1024 --pem ./carol.key carol.pub.pem
+"$pkinova" seal carol.pub.pem ca.der ca.env
 echo "$(stat -c %s ca.der) bytes sealed into $(stat -c %s ca.env) (128-byte key block, then the IDEA text)"
-"$pkinova" open ./alice.key ca.env ca-opened.der
+"$pkinova" open ./carol.key ca.env ca-opened.der
 cmp ca.der ca-opened.der && echo "opened: identical to the original"
 head -c 128 ca.env > key-block.bin
-echo "openssl opens the key block too: a $(openssl pkeyutl -decrypt -keyform DER -inkey alice.key \
+echo "openssl opens the key block too: a $(openssl pkeyutl -decrypt -keyform DER -inkey carol.key \
     -in key-block.bin | wc -c)-byte session key"
 
-step "certificates: a self-signed CA and a leaf issued under its certificate, verified by pkinova and openssl"
+step "certificates: a self-signed CA and a leaf issued under its certificate (SHA-256, 2048-bit keys, UTF-8 names), verified by pkinova, openssl and certtool"
 "$pkinova" genkey ./ca.key ca.pub
 "$pkinova" cert --self-signed --subject "/C=CN/O=Quorvane/CN=Quorvane Demo CA" --serial 1 --days 3650 \
     --key-usage keyCertSign,cRLSign --basic-constraints CA:TRUE,pathlen:0 \
     --critical keyUsage --policy "1.2.3.4=http://cps.quorvane.example" \
     --ns-cert-type sslCA,emailCA ca.pub ./ca.key ca-cert.pem
-"$pkinova" cert --subject "/C=CN/O=Quorvane/OU=Sales/CN=Alice/emailAddress=alice@quorvane.example" \
+"$pkinova" cert --subject "/C=CN/O=Quorvane/OU=Sales/CN=Alice Zoë/emailAddress=alice@quorvane.example" \
     --issuer-cert ca-cert.pem --days 365 \
     --key-usage digitalSignature --key-usage keyEncipherment --basic-constraints CA:FALSE \
     --ns-cert-type client,email alice.pub.pem ./ca.key alice-cert.pem
 "$pkinova" show cert ca-cert.pem
 "$pkinova" show cert alice-cert.pem | head -12
 "$pkinova" verify-cert alice-cert.pem ca-cert.pem
-openssl verify -x509_strict -CAfile ca-cert.pem alice-cert.pem
-echo "show cert beside openssl x509 -text: only the name of SHA-1 differs (the library writes"
-echo "the OIW identifier 1.3.14.3.2.29, which openssl calls sha1WithRSA) and show cert gives the"
-echo "serial in decimal and hexadecimal"
+openssl verify -x509_strict -auth_level 2 -CAfile ca-cert.pem alice-cert.pem
+if command -v certtool >/dev/null; then
+    certtool --verify --load-ca-certificate ca-cert.pem --infile alice-cert.pem 2>/dev/null |
+        grep 'Chain verification output'
+fi
+echo "show cert beside openssl x509 -text: show cert gives the serial in decimal and hexadecimal,"
+echo "and the UTF-8 name as it is where openssl escapes its octets"
 "$pkinova" show cert alice-cert.pem > shown.txt
 openssl x509 -in alice-cert.pem -noout -text | diff - shown.txt || true
 
@@ -140,14 +144,14 @@ openssl x509 -in alice-from-req.pem -noout -subject
 openssl verify -CAfile ca-cert.pem alice-from-req.pem
 
 step "keys as openssl writes them: PKCS #8 and traditional PEM sign like the key file"
-"$pkinova" sign --alg sha1 alice.pem ca.der ca.pem.sig
+"$pkinova" sign --alg sha256 alice.pem ca.der ca.pem.sig
 openssl pkey -in alice.pem -out alice.pk8
 head -1 alice.pk8
-"$pkinova" sign --alg sha1 alice.pk8 ca.der ca.pk8.sig
+"$pkinova" sign --alg sha256 alice.pk8 ca.der ca.pk8.sig
 cmp ca.sig ca.pem.sig && cmp ca.sig ca.pk8.sig && echo "the same signature from all three forms"
 "$pkinova" show key alice.pk8
 "$pkinova" pubkey alice-cert.pem - | head -1
-"$pkinova" verify alice-cert.pem ca.der ca.sig
+"$pkinova" verify --alg sha256 alice-cert.pem ca.der ca.sig
 
 step "Netscape SPKAC: made by openssl with a challenge, read by pkinova"
 openssl spkac -key alice.pem -challenge abc -out alice.spkac

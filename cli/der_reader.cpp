@@ -13,10 +13,14 @@ struct SignatureAlgorithm {
     std::int32_t code;
 };
 constexpr SignatureAlgorithm kSignatureAlgorithms[] = {
-    {"1.2.840.113549.1.1.2", 1},  // md2WithRSAEncryption
-    {"1.2.840.113549.1.1.4", 2},  // md5WithRSAEncryption
-    {"1.2.840.113549.1.1.5", 3},  // sha1WithRSAEncryption
-    {"1.3.14.3.2.29", 3},         // sha1WithRSASignature (OIW), as the library writes SHA-1
+    {"1.2.840.113549.1.1.2", 1},    // md2WithRSAEncryption
+    {"1.2.840.113549.1.1.4", 2},    // md5WithRSAEncryption
+    {"1.2.840.113549.1.1.5", 3},    // sha1WithRSAEncryption
+    {"1.3.14.3.2.29", 3},           // sha1WithRSASignature (OIW), as the library writes SHA-1
+    {"1.2.840.113549.1.1.11", 11},  // sha256WithRSAEncryption
+    {"1.2.840.113549.1.1.12", 12},  // sha384WithRSAEncryption
+    {"1.2.840.113549.1.1.13", 13},  // sha512WithRSAEncryption
+    {"1.2.840.113549.1.1.14", 14},  // sha224WithRSAEncryption
 };
 
 }  // namespace

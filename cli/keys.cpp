@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "cli.h"
 #include "pkinova.h"
@@ -15,19 +17,46 @@ namespace cli {
 
 namespace {
 
-constexpr std::size_t kPublicDerRoom = 140;
+// The public key DER of a 4096-bit key, the largest a key file holds.
+constexpr std::size_t kPublicDerRoom = 526;
+// The largest modulus the library verifies under.
+constexpr std::uint32_t kMaxModulusBits = 8192;
 constexpr std::string_view kReservedNames[] = {"keypair.db1", "keypair.db2", "keypair.db3",
                                                "keypair.db4", "keypair.db5", "keypair.out"};
 
+// The elements of a SEQUENCE that spans der exactly and holds `count`
+// INTEGERs, in order; nothing for anything else.
+std::optional<std::vector<Element>> integer_sequence(std::span<const std::uint8_t> der,
+                                                     std::size_t count) {
+    const auto outer = element_at(der, 0);
+    if (!outer || outer->tag != 0x30 || outer->end != der.size()) return std::nullopt;
+    std::vector<Element> integers;
+    for (std::size_t at = outer->content; at < outer->end;) {
+        const auto integer = element_at(der, at);
+        if (!integer || integer->tag != 0x02 || integer->content == integer->end ||
+            integers.size() == count) {
+            return std::nullopt;
+        }
+        integers.push_back(*integer);
+        at = integer->end;
+    }
+    if (integers.size() != count) return std::nullopt;
+    return integers;
+}
+
+// An RSAPrivateKey (PKCS #1: version 0 and eight numbers) that the library
+// signs with: the key records' 1024 bits or a wider key of up to 4096 bits.
 bool is_rsa_private_key(std::span<const std::uint8_t> der) {
-    std::uint32_t bits = 0;
-    std::uint8_t big[3][128], small[5][64];
-    const bool ok = Crypt_Decode_Prikey_Info(der.data(), static_cast<std::uint32_t>(der.size()),
-                                             &bits, big[0], big[1], big[2], small[0], small[1],
-                                             small[2], small[3], small[4]) == 0;
-    wipe(big, sizeof big);
-    wipe(small, sizeof small);
-    return ok;
+    if (!integer_sequence(der, 9)) return false;
+    constexpr std::uint8_t kProbe[] = {0};
+    std::array<std::uint8_t, kSignatureRoom> signature{};
+    std::uint32_t length = 0;
+    const bool signs =
+        Crypt_Gen_Signature_By_Prikey_Ex(
+            11, der.data(), static_cast<std::uint32_t>(der.size()), kProbe, sizeof kProbe,
+            signature.data(), static_cast<std::uint32_t>(signature.size()), &length) == 0;
+    wipe(signature.data(), signature.size());
+    return signs;
 }
 
 // PKCS #8 PrivateKeyInfo: SEQUENCE { INTEGER 0, AlgorithmIdentifier,
@@ -95,27 +124,15 @@ std::optional<SecretBytes> private_key_der(const Bytes& content, std::string& pr
     return std::nullopt;
 }
 
-// PKCS #1 RSAPublicKey of a private key: SEQUENCE { modulus, exponent }.
+// PKCS #1 RSAPublicKey of a private key: SEQUENCE { modulus, exponent },
+// the private key's second and third INTEGERs as they stand.
 std::optional<Bytes> public_part(std::span<const std::uint8_t> privateDer) {
-    std::uint32_t bits = 0;
-    std::uint8_t big[3][128], small[5][64];
-    if (Crypt_Decode_Prikey_Info(privateDer.data(), static_cast<std::uint32_t>(privateDer.size()),
-                                 &bits, big[0], big[1], big[2], small[0], small[1], small[2],
-                                 small[3], small[4]) != 0)
-        return std::nullopt;
-    wipe(big[2], sizeof big[2]);
-    wipe(small, sizeof small);
-    auto integer = [](const std::uint8_t(&value)[128]) {
-        std::span<const std::uint8_t> magnitude(value);
-        while (magnitude.size() > 1 && magnitude[0] == 0) magnitude = magnitude.subspan(1);
-        Bytes content(magnitude.begin(), magnitude.end());
-        if (content[0] & 0x80) content.insert(content.begin(), 0);
-        return der_element(0x02, content);
-    };
-    Bytes content = integer(big[0]);
-    const Bytes exponent = integer(big[1]);
-    content.insert(content.end(), exponent.begin(), exponent.end());
-    return der_element(0x30, content);
+    const auto integers = integer_sequence(privateDer, 9);
+    if (!integers) return std::nullopt;
+    const Element& modulus = (*integers)[1];
+    const Element& exponent = (*integers)[2];
+    return der_element(0x30, Bytes(privateDer.begin() + static_cast<long>(modulus.start),
+                                   privateDer.begin() + static_cast<long>(exponent.end)));
 }
 
 }  // namespace
@@ -216,22 +233,42 @@ PrivateKey::~PrivateKey() {
 std::optional<Bytes> PrivateKey::public_key() const {
     Bytes der(kPublicDerRoom);
     std::uint32_t length = 0;
-    if (Crypt_GetRSAPublicKey(name_.c_str(), "", der.data(), &length) != 0) {
+    if (Crypt_GetRSAPublicKey_Ex(name_.c_str(), "", der.data(),
+                                 static_cast<std::uint32_t>(der.size()), &length) != 0) {
         library_failure("cannot take the public key from the key " + name_,
-                        "Crypt_GetRSAPublicKey");
+                        "Crypt_GetRSAPublicKey_Ex");
         return std::nullopt;
     }
     der.resize(length);
     return der;
 }
 
+std::optional<RsaPublicNumbers> rsa_public_numbers(std::span<const std::uint8_t> der) {
+    const auto integers = integer_sequence(der, 2);
+    if (!integers) return std::nullopt;
+    auto magnitude = [&der](const Element& integer) {
+        std::span<const std::uint8_t> value =
+            der.subspan(integer.content, integer.end - integer.content);
+        if (value[0] & 0x80) return std::span<const std::uint8_t>{};  // negative
+        while (!value.empty() && value[0] == 0) value = value.subspan(1);
+        return value;
+    };
+    const auto modulus = magnitude((*integers)[0]);
+    const auto exponent = magnitude((*integers)[1]);
+    if (modulus.empty() || exponent.empty() || exponent.size() > sizeof(unsigned long long))
+        return std::nullopt;
+    RsaPublicNumbers numbers{Bytes(modulus.begin(), modulus.end()), 0, 0};
+    numbers.bits = static_cast<std::uint32_t>(modulus.size() * 8);
+    for (std::uint8_t top = modulus[0]; !(top & 0x80); top = static_cast<std::uint8_t>(top << 1))
+        --numbers.bits;
+    if (numbers.bits > kMaxModulusBits) return std::nullopt;
+    for (const std::uint8_t octet : exponent) numbers.exponent = numbers.exponent << 8 | octet;
+    return numbers;
+}
+
 bool is_rsa_public_key(std::span<const std::uint8_t> der) {
-    std::uint32_t bits = 0;
-    std::uint8_t modulus[128], exponent[128];
-    const auto outer = element_at(der, 0);
-    return outer && outer->end == der.size() &&
-           Crypt_Decode_Pubkey_Info(der.data(), static_cast<std::uint32_t>(der.size()), &bits,
-                                    modulus, exponent) == 0;
+    const auto numbers = rsa_public_numbers(der);
+    return numbers && (numbers->exponent & 1) && numbers->modulus.back() & 1;
 }
 
 std::optional<Bytes> read_public_key(const std::string& path, bool allowCertificate) {

@@ -53,20 +53,16 @@ std::string dotted_oid(std::span<const std::uint8_t> content) {
 }
 
 void print_rsa_key(std::span<const std::uint8_t> key, int indent) {
-    std::uint32_t bits = 0;
-    std::array<std::uint8_t, 128> modulus{}, exponent{};
-    if (Crypt_Decode_Pubkey_Info(key.data(), static_cast<std::uint32_t>(key.size()), &bits,
-                                 modulus.data(), exponent.data()) != 0) {
+    const auto numbers = rsa_public_numbers(key);
+    if (!numbers) {
         std::printf("%*sUnable to load Public Key\n", indent, "");
         return;
     }
-    std::printf("%*sPublic-Key: (%u bit)\n%*sModulus:\n", indent, "", bits, indent, "");
-    const std::size_t bytes = (bits + 7) / 8;
-    Bytes m(modulus.end() - static_cast<long>(bytes), modulus.end());
-    if (!m.empty() && (m[0] & 0x80)) m.insert(m.begin(), 0);
+    std::printf("%*sPublic-Key: (%u bit)\n%*sModulus:\n", indent, "", numbers->bits, indent, "");
+    Bytes m = numbers->modulus;
+    if (m[0] & 0x80) m.insert(m.begin(), 0);
     print_hex_block(m, indent + 4, 15);
-    unsigned long long e = 0;
-    for (const std::uint8_t octet : exponent) e = e << 8 | octet;
+    const unsigned long long e = numbers->exponent;
     std::printf("%*sExponent: %llu (0x%llx)\n", indent, "", e, e);
 }
 

@@ -232,10 +232,21 @@ std::string digest_names() {
     return text;
 }
 
-std::optional<std::int32_t> digest_option(const Arguments& args, const Command& command) {
-    const std::string name = args.option("--alg").value_or(std::string(kDefaultDigest));
+std::optional<std::int32_t> digest_option(const Arguments& args, const Command& command,
+                                          std::string_view fallback) {
+    const std::string name = args.option("--alg").value_or(std::string(fallback));
     const auto code = digest_code(name);
     if (!code) usage_error(command, "unknown digest '" + name + "' (" + digest_names() + ")");
+    return code;
+}
+
+std::optional<std::int32_t> signing_digest_option(const Arguments& args, const Command& command) {
+    const auto code = digest_option(args, command, kDefaultSigningDigest);
+    if (code && *code <= 3) {
+        warn(*args.option("--alg") +
+             " signatures are refused by current software (OpenSSL 3, GnuTLS, browsers); "
+             "sha256 is the default");
+    }
     return code;
 }
 

@@ -8,6 +8,7 @@
 #include "cert/name_parameters.h"
 #include "cert/x509_tbs_cert.h"
 #include "core/error_stack.h"
+#include "core/x500_name.h"
 #include "crypto/digests.h"
 #include "crypto/rsa_key_der.h"
 #include "pkinova.h"
@@ -291,6 +292,7 @@ u32 encode_certificate(const EncodeArguments& a, u8* certificate, u32* certifica
     text_length(a.secondText, kKeyTextChars, &length);
     put_text(key.secondText, a.secondText, length);
 
+    const ScopedUtf8Names names((a.extensions & kBitUtf8Names) != 0);
     u32 written = 0;
     if (c2d_USER_X509_CERT(body.get(), &algorithm, &key, certificate, &written) != 0) return 1;
     *certificateLength = written;

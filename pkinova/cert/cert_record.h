@@ -25,7 +25,10 @@ inline constexpr u32 kBitSetCertType = 0x100;
 // computed from the signing key's.
 inline constexpr u32 kBitSubjectKeyIdentifier = 0x200;
 inline constexpr u32 kBitAuthorityKeyIdentifierOfSigner = 0x400;
-inline constexpr u32 kMeaningfulBits = 0x7DF;  // 0x020 and 0x800 upward mean nothing
+inline constexpr u32 kMeaningfulBits = 0x7DF;  // 0x020 and 0x800 upward name no extension
+// Not an extension: the encoder writes name texts that PrintableString
+// cannot carry as UTF8String.
+inline constexpr u32 kBitUtf8Names = 0x1000;
 
 // The four policy argument groups of the exports.
 inline constexpr u32 kPolicyArguments = 4;

@@ -9,6 +9,7 @@
 #include "cert/scoped_packet.h"
 #include "core/data_buffer.h"
 #include "core/error_stack.h"
+#include "crypto/key_signing.h"
 #include "pkinova.h"
 
 namespace {
@@ -42,10 +43,10 @@ u32 c2d_USER_X509_CERT(const USER_X509_TBS_CERT* user, const USER_X509_ALG_ID* s
     ScopedAlgId alg;
     if (u2l_signature(signatureAlgorithm, &alg.alg) != 0) return fail(317, 2, "u2l_signature");
 
-    // Signatures of this library are 128 octets; the work buffer holds any.
-    if (Crypt_Gen_Signature(signatureAlgorithm->algorithm, key->keyReference, key->secondText,
-                            body.data(), body.length(), work.data(), &workLength) != 0 ||
-        workLength > kCertWorkBufferSize) {
+    // The signature is as long as the signing key's modulus, at most 512
+    // octets; the work buffer holds any.
+    if (Sign_With_Key_File(signatureAlgorithm->algorithm, key->keyReference, body.data(),
+                           body.length(), work.data(), kCertWorkBufferSize, &workLength) != 0) {
         return fail(317, 3, "Crypt_Gen_Signature");
     }
     ScopedBuffer signature;

@@ -8,6 +8,7 @@
 
 #include "core/der_primitives.h"
 #include "core/error_stack.h"
+#include "core/unicode_strings.h"
 
 namespace {
 
@@ -123,6 +124,11 @@ u32 ASN1_Encode_PrintableString(u32 length, const u8* text, DATA_BUFFER* out) {
 
 u32 ASN1_Encode_IA5String(u32 length, const u8* text, DATA_BUFFER* out) {
     return encode_bytes(117, kTagIA5String, length, text, out);
+}
+
+// The caller checks that the text is well-formed UTF-8.
+u32 ASN1_Encode_UTF8String(u32 length, const u8* text, DATA_BUFFER* out) {
+    return encode_bytes(159, kTagUTF8String, length, text, out);
 }
 
 u32 ASN1_Encode_Octet_String(u32 length, const u8* bytes, DATA_BUFFER* out) {

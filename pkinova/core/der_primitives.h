@@ -65,6 +65,7 @@ u32 ASN1_Encode_Integer(u32 length, const u8* magnitude, DATA_BUFFER* out);
 u32 ASN1_Encode_Boolean(u8 value, DATA_BUFFER* out);
 u32 ASN1_Encode_PrintableString(u32 length, const u8* text, DATA_BUFFER* out);
 u32 ASN1_Encode_IA5String(u32 length, const u8* text, DATA_BUFFER* out);
+u32 ASN1_Encode_UTF8String(u32 length, const u8* text, DATA_BUFFER* out);
 u32 ASN1_Encode_Octet_String(u32 length, const u8* bytes, DATA_BUFFER* out);
 u32 ASN1_Encode_UTCTime(u32 length, const u8* text, DATA_BUFFER* out);
 u32 ASN1_Encode_GeneralizedTime(u32 length, const u8* text, DATA_BUFFER* out);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "core/element_list.h"
@@ -79,6 +80,28 @@ private:
     X500_NAME* last_ = nullptr;
 };
 
+// Whether this thread's name encoder may write UTF8String values.
+thread_local bool t_utf8Names = false;
+
+// PrintableString's characters (X.680 41.4): letters, digits, space and
+// ' ( ) + , - . / : = ?
+bool printable(u8 c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return c != '\0' && std::strchr(" '()+,-./:=?", c) != nullptr;
+}
+
+// A value goes into a UTF8String only when its own type cannot carry it
+// (PrintableString's set; IA5String's seven bits for emailAddress) and it
+// is well-formed UTF-8.
+bool wants_utf8(const X500_NAME& node) {
+    if (!t_utf8Names) return false;
+    const std::span<const u8> text(node.value.data, node.value.length);
+    const bool ia5 = node.type.id == kEmailAddress;
+    bool carried = true;
+    for (const u8 c : text) carried = carried && (ia5 ? c < 0x80 : printable(c));
+    return !carried && Utf8_Is_Well_Formed(text);
+}
+
 // One AttributeTypeAndValue, wrapped in its RDN SET, into element.
 u32 encode_rdn(const X500_NAME& node, DATA_BUFFER* element) {
     SetList rdn;
@@ -92,7 +115,10 @@ u32 encode_rdn(const X500_NAME& node, DATA_BUFFER* element) {
         return fail(207, 7, "ASN1_Encode_Object");
     ASN1_SEQUENCE* value = attribute.append_node();
     if (!value) return fail(207, 8, "new_ASN1_SEQUENCE");
-    if (node.type.id == kEmailAddress) {
+    if (wants_utf8(node)) {
+        if (ASN1_Encode_UTF8String(node.value.length, node.value.data, &value->element) != 0)
+            return fail(207, 14, "ASN1_Encode_UTF8String");
+    } else if (node.type.id == kEmailAddress) {
         if (ASN1_Encode_IA5String(node.value.length, node.value.data, &value->element) != 0)
             return fail(207, 9, "ASN1_Encode_IA5String");
     } else {
@@ -169,6 +195,9 @@ u32 decode_rdn(const DATA_BUFFER& rdnElement, X500_NAME* node) {
 }
 
 }  // namespace
+
+ScopedUtf8Names::ScopedUtf8Names(bool enabled) : previous_(t_utf8Names) { t_utf8Names = enabled; }
+ScopedUtf8Names::~ScopedUtf8Names() { t_utf8Names = previous_; }
 
 u32 new_X500_NAME(X500_NAME** out) {
     X500_NAME* node = static_cast<X500_NAME*>(std::calloc(1, sizeof(X500_NAME)));

@@ -27,6 +27,22 @@ struct USER_X500_NAME {
 };
 static_assert(sizeof(USER_X500_NAME) == kNameFieldCount * kNameFieldSize);
 
+// While one lives, the names encoded on its thread write a value that
+// PrintableString (or, for emailAddress, IA5String) cannot carry and that is
+// well-formed UTF-8 as UTF8String; every other value, and every value outside
+// such a scope, keeps its old string type. The encoders of certificates and
+// requests open one when their caller asks for UTF-8 names.
+class ScopedUtf8Names {
+public:
+    explicit ScopedUtf8Names(bool enabled);
+    ~ScopedUtf8Names();
+    ScopedUtf8Names(const ScopedUtf8Names&) = delete;
+    ScopedUtf8Names& operator=(const ScopedUtf8Names&) = delete;
+
+private:
+    bool previous_;
+};
+
 u32 new_X500_NAME(X500_NAME** out);
 u32 free_X500_NAME(X500_NAME* first);
 u32 u2l_X500_NAME(const USER_X500_NAME* user, X500_NAME** out);

@@ -5,6 +5,7 @@
 
 #include "core/error_stack.h"
 #include "crl/crl_model.h"
+#include "crypto/key_signing.h"
 #include "pkinova.h"
 
 u32 Gen_Signed_Crl(const USER_crlTbsCertList_INFO* body, u32 algorithm,
@@ -25,8 +26,8 @@ u32 Gen_Signed_Crl(const USER_crlTbsCertList_INFO* body, u32 algorithm,
 
     u8 signature[kSignatureSize];
     u32 signatureLength = 0;
-    if (Crypt_Gen_Signature(static_cast<i32>(algorithm), key->keyReference, key->secondText,
-                            tbs.data(), tbs.length(), signature, &signatureLength) != 0) {
+    if (Sign_With_Key_File(static_cast<i32>(algorithm), key->keyReference, tbs.data(), tbs.length(),
+                           signature, sizeof signature, &signatureLength) != 0) {
         free_X509_ALG_ID(&signatureAlgorithm);
         return fail(936, 3, "Crypt_Gen_Signature");
     }

@@ -78,7 +78,7 @@ bool generate_any(AnyKeyWork& work, uint32_t bits) {
         return true;
     }
     return Rsa_Generate_Wide_Key_Pair(&work.publicKey, &work.privateKey, bits,
-                                      process_random_pool()) == kRsaOk &&
+                                      thread_random_pool()) == kRsaOk &&
            Der_Encode_RSA_Wide_Public_Key(&work.publicKey, work.publicDer, &work.publicLength) ==
                0 &&
            Der_Encode_RSA_Wide_Private_Key(&work.privateKey, work.privateDer,

@@ -139,7 +139,11 @@ PKINOVA_API uint32_t Crypt_Int2Char(const uint8_t* bytes, int32_t length, char* 
    public key) and 0x400 authorityKeyIdentifier with the SHA-1 of the signing
    key's public key as keyIdentifier, and, when 0x001 is set as well, the aki
    name and serial as authorityCertIssuer and authorityCertSerialNumber; the
-   same bits of the critical set mark them critical. */
+   same bits of the critical set mark them critical. The extension argument's
+   bit 0x1000 names no extension: with it a name text (issuer, subject, aki
+   name) that PrintableString (IA5String for the emailAddress) cannot carry
+   and that is valid UTF-8 is written as UTF8String; without it every text is
+   written as before. */
 
 /* Algorithm codes of signature and key algorithms, as callers pass them and
    decoders return them; codes 10 to 14 are the last arc of their PKCS #1
@@ -171,9 +175,10 @@ PKINOVA_API uint32_t Crypt_Int2Char(const uint8_t* bytes, int32_t length, char* 
 #define PKINOVA_CERT_SIGNATURE_SIZE 512
 
 /* Issues a version 3 certificate: builds the body from the arguments, signs
-   it with the key file keyReference (algorithm 1 MD2, 2 MD5, 3 SHA-1, written
-   both as the body's and as the outer signature algorithm) and writes the
-   DER. certificate needs PKINOVA_CERT_SIZE (8192) bytes. Refused with 1
+   it with the key file keyReference (algorithm 1 MD2, 2 MD5, 3 SHA-1, or
+   11-14 SHA-256, -384, -512, -224, written both as the body's and as the
+   outer signature algorithm; a key file of any size Crypt_GenRSAKeyPair_Ex
+   makes) and writes the DER. certificate needs PKINOVA_CERT_SIZE (8192) bytes. Refused with 1
    (and an error entry): serialLength above 128, parametersLength or
    publicKeyLength above 1024, a name field or CPS text over 255 characters,
    notBefore/notAfter over 63, the private key usage times over 30, a policy
@@ -359,6 +364,24 @@ PKINOVA_API uint32_t Crypt_Encode_Pkcs10(
     const char* postalCode, const char* postOfficeBox, const char* telephoneNumber,
     const char* telexNumber, const uint8_t* publicKey, uint32_t publicKeyLength,
     const char* keyName, const char* secondText, uint8_t* request, uint32_t* requestLength);
+
+/* Crypt_Encode_Pkcs10 with the signature algorithm chosen (codes 1-3 and
+   11-14) and signed by a key file of any size Crypt_GenRSAKeyPair_Ex makes.
+   flags: 0x1000 writes a name text that PrintableString (IA5String for the
+   emailAddress) cannot carry and that is valid UTF-8 as UTF8String; without
+   it every text is written as Crypt_Encode_Pkcs10 writes it. Other flag bits
+   are refused. 0; 1 on failure, or with the length needed in requestLength
+   and nothing written when the request exceeds capacity. */
+#define PKINOVA_PKCS10_UTF8_NAMES 0x1000
+PKINOVA_API uint32_t Crypt_Encode_Pkcs10_Ex(
+    int32_t algorithm, uint32_t flags, uint8_t version, const char* countryName,
+    const char* organizationName, const char* organizationalUnitName,
+    const char* stateOrProvinceName, const char* commonName, const char* localityName,
+    const char* title, const char* surname, const char* givenName, const char* initials,
+    const char* emailAddress, const char* postalAddress, const char* postalCode,
+    const char* postOfficeBox, const char* telephoneNumber, const char* telexNumber,
+    const uint8_t* publicKey, uint32_t publicKeyLength, const char* keyName, const char* unused,
+    uint8_t* request, uint32_t capacity, uint32_t* requestLength);
 
 /* Takes a PKCS #10 request apart without checking its signature. Each name
    buffer needs PKINOVA_NAME_TEXT_SIZE bytes, publicKey
@@ -558,8 +581,8 @@ PKINOVA_API uint32_t Crypt_Gen_RandomBytes(uint8_t* output, uint32_t length);
 /* Starts a new list on the calling thread (discarding the one half built
    there); Update and Final of the list are called on the same thread, and
    other threads build lists of their own meanwhile. Version 0 or 1, the
-   signature algorithm code with its parameters DER (at most 1024 bytes; 05 00
-   for NULL), the issuer, thisUpdate and nextUpdate (empty: none). Always 0;
+   signature algorithm code (1-3, 11-14) with its parameters DER (at most 1024
+   bytes; 05 00 for NULL), the issuer, thisUpdate and nextUpdate (empty: none). Always 0;
    a bad or over-long argument makes Crypt_Encode_Crl_Final fail. */
 PKINOVA_API uint32_t Crypt_Encode_Crl_Init(
     uint8_t version, uint16_t signatureAlgorithm, const uint8_t* parameters,

@@ -6,6 +6,7 @@
 #include "core/data_buffer.h"
 #include "core/element_list.h"
 #include "core/error_stack.h"
+#include "crypto/key_signing.h"
 #include "pkinova.h"
 
 namespace {
@@ -225,9 +226,9 @@ u32 c2d_USER_PKCS10_CERT_REQ(const USER_PKCS10_CERT_REQ_INFO* user,
         return fail(613, 2, "u2l_signature");
     // The body's DER is in packet.tbs now, so the work buffer takes the signature.
     u32 signatureLength = 0;
-    if (Crypt_Gen_Signature(signatureAlgorithm->algorithm, key->keyReference, key->secondText,
-                            packet.tbs.data, packet.tbs.length, work.get(),
-                            &signatureLength) != 0) {
+    if (Sign_With_Key_File(signatureAlgorithm->algorithm, key->keyReference, packet.tbs.data,
+                           packet.tbs.length, work.get(), kRequestWorkSize,
+                           &signatureLength) != 0) {
         return fail(613, 3, "Crypt_Gen_Signature");
     }
     if (copy_DATA_BUFFER(&packet.signature, signatureLength, work.get()) != 0)

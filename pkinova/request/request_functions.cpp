@@ -7,6 +7,7 @@
 
 #include "cert/name_parameters.h"
 #include "core/error_stack.h"
+#include "core/x500_name.h"
 #include "pkinova.h"
 #include "request/netscape_request.h"
 #include "request/pkcs10_request.h"
@@ -48,18 +49,13 @@ u32 refuse(u32 err_no, const char* text) {
     return fail(613, err_no, text);
 }
 
-}  // namespace
+// The flag of Crypt_Encode_Pkcs10_Ex that asks for UTF8String names.
+constexpr u32 kUtf8NamesFlag = 0x1000;
 
-extern "C" PKINOVA_API uint32_t Crypt_Encode_Pkcs10(
-    uint8_t version, const char* countryName, const char* organizationName,
-    const char* organizationalUnitName, const char* stateOrProvinceName, const char* commonName,
-    const char* localityName, const char* title, const char* surname, const char* givenName,
-    const char* initials, const char* emailAddress, const char* postalAddress,
-    const char* postalCode, const char* postOfficeBox, const char* telephoneNumber,
-    const char* telexNumber, const uint8_t* publicKey, uint32_t publicKeyLength,
-    const char* keyName, const char* secondText, uint8_t* request, uint32_t* requestLength) {
-    const char* const names[kNameFieldCount] = {NAME_PARAMETERS};
-
+// Builds and signs a request into out, which holds kRequestWorkSize octets.
+u32 encode_request(u32 algorithm, bool utf8Names, u8 version, const char* const* names,
+                   const uint8_t* publicKey, uint32_t publicKeyLength, const char* keyName,
+                   const char* secondText, u8* out, u32* outLength) {
     const auto body = std::make_unique<USER_PKCS10_CERT_REQ_INFO>();
     ini_USER_PKCS10_CERT_REQ_INFO(body.get());
     body->version = version;
@@ -75,7 +71,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Encode_Pkcs10(
     set_algorithm(&body->subjectPublicKeyInfo.algorithm, kAlgRsaKey);
 
     USER_X509_ALG_ID signatureAlgorithm{};
-    set_algorithm(&signatureAlgorithm, kAlgMd5WithRsa);
+    set_algorithm(&signatureAlgorithm, algorithm);
 
     USER_KEY_REFERENCE key{};
     if (!copy_text(key.keyReference, kKeyReferenceSize, keyName))
@@ -83,10 +79,57 @@ extern "C" PKINOVA_API uint32_t Crypt_Encode_Pkcs10(
     if (!copy_text(key.secondText, kKeyReferenceSize, secondText))
         return refuse(11, "second key text too long");
 
-    return c2d_USER_PKCS10_CERT_REQ(body.get(), &signatureAlgorithm, &key, request,
-                                    requestLength) == 0
-               ? 0
-               : 1;
+    const ScopedUtf8Names utf8(utf8Names);
+    return c2d_USER_PKCS10_CERT_REQ(body.get(), &signatureAlgorithm, &key, out, outLength) == 0 ? 0
+                                                                                                : 1;
+}
+
+// The signature algorithms a request may be signed with: MD2, MD5 and SHA-1
+// (codes 1 to 3) and SHA-256, -384, -512 and -224 (codes 11 to 14), each with RSA.
+bool request_signing_code(int32_t algorithm) {
+    return (algorithm >= 1 && algorithm <= 3) || (algorithm >= 11 && algorithm <= 14);
+}
+
+}  // namespace
+
+extern "C" PKINOVA_API uint32_t Crypt_Encode_Pkcs10(
+    uint8_t version, const char* countryName, const char* organizationName,
+    const char* organizationalUnitName, const char* stateOrProvinceName, const char* commonName,
+    const char* localityName, const char* title, const char* surname, const char* givenName,
+    const char* initials, const char* emailAddress, const char* postalAddress,
+    const char* postalCode, const char* postOfficeBox, const char* telephoneNumber,
+    const char* telexNumber, const uint8_t* publicKey, uint32_t publicKeyLength,
+    const char* keyName, const char* secondText, uint8_t* request, uint32_t* requestLength) {
+    const char* const names[kNameFieldCount] = {NAME_PARAMETERS};
+    return encode_request(kAlgMd5WithRsa, false, version, names, publicKey, publicKeyLength,
+                          keyName, secondText, request, requestLength);
+}
+
+extern "C" PKINOVA_API uint32_t Crypt_Encode_Pkcs10_Ex(
+    int32_t algorithm, uint32_t flags, uint8_t version, const char* countryName,
+    const char* organizationName, const char* organizationalUnitName,
+    const char* stateOrProvinceName, const char* commonName, const char* localityName,
+    const char* title, const char* surname, const char* givenName, const char* initials,
+    const char* emailAddress, const char* postalAddress, const char* postalCode,
+    const char* postOfficeBox, const char* telephoneNumber, const char* telexNumber,
+    const uint8_t* publicKey, uint32_t publicKeyLength, const char* keyName, const char* unused,
+    uint8_t* request, uint32_t capacity, uint32_t* requestLength) {
+    if (!request_signing_code(algorithm)) return refuse(12, "signature algorithm");
+    if ((flags & ~kUtf8NamesFlag) != 0) return refuse(13, "flags");
+    const char* const names[kNameFieldCount] = {NAME_PARAMETERS};
+    const auto work = std::make_unique<u8[]>(kRequestWorkSize);
+    u32 length = 0;
+    if (encode_request(static_cast<u32>(algorithm), (flags & kUtf8NamesFlag) != 0, version, names,
+                       publicKey, publicKeyLength, keyName, unused, work.get(), &length) != 0) {
+        return 1;
+    }
+    if (length > capacity) {
+        *requestLength = length;
+        return refuse(14, "request capacity too small");
+    }
+    std::memcpy(request, work.get(), length);
+    *requestLength = length;
+    return 0;
 }
 
 extern "C" PKINOVA_API uint32_t Crypt_Decode_Pkcs10(

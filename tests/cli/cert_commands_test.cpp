@@ -116,7 +116,7 @@ TEST_F(CertCommands, UsageErrors) {
         "cert --subject /CN=A --key-usage flying ca.pub ./ca.key x.pem",
         "cert --subject /CN=A --basic-constraints maybe ca.pub ./ca.key x.pem",
         "cert --subject /CN=A --policy not.an.oid ca.pub ./ca.key x.pem",
-        "cert --subject /CN=A --alg sha256 ca.pub ./ca.key x.pem",
+        "cert --subject /CN=A --alg sha3 ca.pub ./ca.key x.pem",
         "cert --subject /CN=A --not-before 2025 ca.pub ./ca.key x.pem",
         "show nonsense ca.pem",
     };

@@ -26,9 +26,14 @@ TEST_F(CryptoCommands, HashPrintsDigestAndName) {
         const char* algorithm;
         const char* digest;
     };
-    const Row rows[] = {{"md2", "da853b0d3f88d99b30283a69e6ded6bb"},
-                        {"md5", "900150983cd24fb0d6963f7d28e17f72"},
-                        {"sha1", "a9993e364706816aba3e25717850c26c9cd0d89d"}};
+    const Row rows[] = {
+        {"md2", "da853b0d3f88d99b30283a69e6ded6bb"},
+        {"md5", "900150983cd24fb0d6963f7d28e17f72"},
+        {"sha1", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"sha256", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"sha512",
+         "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+         "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"}};
     for (const auto& row : rows) {
         const CliResult result = run(std::string("hash ") + row.algorithm + " abc.txt");
         EXPECT_EQ(result.status, 0) << result.err;
@@ -69,7 +74,7 @@ TEST_F(CryptoCommands, BadArgumentsAndFailures) {
         const char* message;
     };
     const Row rows[] = {
-        {"hash sha256 abc.txt", 2, "unknown digest"},
+        {"hash sha3 abc.txt", 2, "unknown digest"},
         {"hash md5", 2, "usage: pkinova hash"},
         {"hash md5 missing.txt", 1, "cannot read missing.txt"},
         {"encrypt abc.txt out.bin", 2, "--key-file is required"},
@@ -106,18 +111,31 @@ TEST_F(RsaCommands, GenkeyWritesOwnerOnlyKeyFileAndPublicKey) {
         std::filesystem::status(path("alice.key")).permissions() & std::filesystem::perms::all,
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(read("alice.pub.pem").rfind("-----BEGIN RSA PUBLIC KEY-----\n", 0), 0u);
-    ASSERT_EQ(run("genkey ./bob.key bob.pub.der").status, 0);
-    const std::string der = read("bob.pub.der");
-    ASSERT_EQ(der.size(), 140u);
-    EXPECT_EQ(der.substr(0, 3), "\x30\x81\x89");
+    // 2048 bits by default; 1024 still, with a warning. The public key DER's
+    // length follows the modulus: 270 octets for 2048 bits, 140 for 1024.
+    struct Row {
+        const char* bits;
+        size_t publicLength;
+        bool warned;
+    };
+    for (const Row& row :
+         {Row{"", 270, false}, Row{"--bits 1024 ", 140, true}, Row{"--bits 3072 ", 398, false}}) {
+        SCOPED_TRACE(row.bits);
+        const CliResult result =
+            run(std::string("genkey --force ") + row.bits + "./bob.key bob.pub.der");
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(read("bob.pub.der").size(), row.publicLength);
+        EXPECT_EQ(result.err.find("refused by current software") != std::string::npos, row.warned)
+            << result.err;
+    }
 }
 
 TEST_F(RsaCommands, SignAndVerify) {
-    for (const char* alg : {"md2", "md5", "sha1"}) {
+    for (const char* alg : {"md2", "md5", "sha1", "sha256", "sha384", "sha512", "sha224"}) {
         SCOPED_TRACE(alg);
         const std::string option = std::string("--alg ") + alg + " ";
         ASSERT_EQ(run("sign " + option + "./alice.key message.txt message.sig").status, 0);
-        EXPECT_EQ(read("message.sig").size(), 128u);
+        EXPECT_EQ(read("message.sig").size(), 256u);  // a 2048-bit key's
         const CliResult valid = run("verify " + option + "alice.pub.pem message.txt message.sig");
         EXPECT_EQ(valid.status, 0) << valid.err;
         EXPECT_EQ(valid.out, "signature valid\n");
@@ -139,14 +157,16 @@ TEST_F(RsaCommands, SealAndOpen) {
     std::string data(5000, '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
     write("data.bin", data);
-    ASSERT_EQ(run("seal alice.pub.pem data.bin data.env").status, 0);
+    // Envelopes take keys of 1024 bits, the library's key records.
+    ASSERT_EQ(run("genkey --bits 1024 --pem ./carol.key carol.pub.pem").status, 0);
+    ASSERT_EQ(run("seal carol.pub.pem data.bin data.env").status, 0);
     EXPECT_EQ(read("data.env").size(), 128u + 5000 - 5000 % 8 + 8);
-    ASSERT_EQ(run("open ./alice.key data.env by-name.bin").status, 0);
+    ASSERT_EQ(run("open ./carol.key data.env by-name.bin").status, 0);
     EXPECT_EQ(read("by-name.bin"), data);
-    ASSERT_EQ(run("open --prikey alice.key data.env by-prikey.bin").status, 0);
+    ASSERT_EQ(run("open --prikey carol.key data.env by-prikey.bin").status, 0);
     EXPECT_EQ(read("by-prikey.bin"), data);
 
-    ASSERT_EQ(run("genkey ./bob.key bob.pub.der").status, 0);
+    ASSERT_EQ(run("genkey --bits 1024 ./bob.key bob.pub.der").status, 0);
     const CliResult wrong = run("open ./bob.key data.env out.bin");
     EXPECT_EQ(wrong.status, 1);
     EXPECT_NE(wrong.err.find("does not open with ./bob.key"), std::string::npos) << wrong.err;
@@ -166,7 +186,8 @@ TEST_F(RsaCommands, BadArgumentsAndFailures) {
         {"genkey keypair.db3 out.pub", 2, "the key store reserves"},
         {"genkey keypair.out out.pub", 2, "the key store reserves"},
         {"sign keypair.db1 message.txt out.sig", 1, "the key store reserves"},
-        {"sign --alg sha256 ./alice.key message.txt out.sig", 2, "unknown digest"},
+        {"sign --alg sha3 ./alice.key message.txt out.sig", 2, "unknown digest"},
+        {"genkey --bits 1000 ./out.key out.pub", 2, "--bits must be 1024, 2048, 3072 or 4096"},
         {"sign ./nobody.key message.txt out.sig", 1, "cannot read ./nobody.key"},
         {"sign --prikey garbage.pem message.txt out.sig", 1, "garbage.pem is not a private key"},
         {"verify garbage.pem message.txt message.txt", 1, "garbage.pem is not an RSA public key"},

@@ -48,7 +48,8 @@ std::optional<Decoded> decode(const Bytes& der) {
 class RequestCommands : public CliTest {
 protected:
     void SetUp() override {
-        const CliResult result = run("genkey ./alice.key alice.pub");
+        // 1024 bits keep the hand-built DER below in short lengths.
+        const CliResult result = run("genkey --bits 1024 ./alice.key alice.pub");
         ASSERT_EQ(result.status, 0) << result.err;
     }
 };
@@ -73,7 +74,8 @@ TEST_F(RequestCommands, ReqWritesPemRequestOfTheSubjectAndKey) {
 }
 
 // The challenge password replaces the empty attribute set, and the body is
-// signed again: the signature holds over the new body.
+// signed again with the request's algorithm (SHA-256 by default): the
+// signature holds over the new body.
 TEST_F(RequestCommands, ReqWithChallengeSignsTheBodyWithIt) {
     const CliResult result =
         run("req --der --challenge secret123 ./alice.key alice.der --subject /CN=Alice");
@@ -91,7 +93,7 @@ TEST_F(RequestCommands, ReqWithChallengeSignsTheBodyWithIt) {
     EXPECT_EQ(Bytes(body.end() - attribute.size(), body.end()), attribute);
     const Bytes signature(der.end() - 128, der.end());
     const Bytes key = bytes_of(read("alice.pub"));
-    EXPECT_EQ(Crypt_Ver_Signature(2, key.data(), static_cast<uint32_t>(key.size()), body.data(),
+    EXPECT_EQ(Crypt_Ver_Signature(11, key.data(), static_cast<uint32_t>(key.size()), body.data(),
                                   static_cast<uint32_t>(body.size()), signature.data(), 128),
               0u);
 }

@@ -18,7 +18,7 @@ protected:
                  "cert --self-signed --subject '/C=CN/O=Quorvane/CN=Quorvane Root' --days 3650 "
                  "--basic-constraints CA:TRUE --key-usage keyCertSign,cRLSign ca.pub ./ca.key "
                  "ca.pem",
-                 "req --subject '/C=CN/O=Quorvane/CN=Alice' ./leaf.key leaf.req",
+                 "req --subject '/C=CN/O=Quorvane/CN=Alice Zoë' ./leaf.key leaf.req",
                  "cert --issuer-cert ca.pem --key-usage digitalSignature,keyEncipherment "
                  "--basic-constraints CA:FALSE leaf.req ./ca.key leaf.pem",
              }) {
@@ -37,10 +37,9 @@ protected:
 };
 
 TEST_F(PkiFlow, OpensslRefusesTheLeafRevokedByItsPrintedSerial) {
-    // -x509_strict wants the key identifiers the tool writes by default.
-    // SHA-1, the tool's current default, sits at openssl's lowest security
-    // level; -auth_level 0 keeps the verdict about the chain alone.
-    const std::string verify = "openssl verify -x509_strict -auth_level 0 -CAfile ca.pem ";
+    // -x509_strict wants the key identifiers the tool writes by default; the
+    // default security level wants its 2048-bit keys and SHA-256 signatures.
+    const std::string verify = "openssl verify -x509_strict -CAfile ca.pem ";
     ASSERT_NE(shell_output(verify + "leaf.pem").find("leaf.pem: OK"), std::string::npos);
     ASSERT_NE(shell_output("openssl req -in leaf.req -verify -noout").find("verify OK"),
               std::string::npos);
@@ -70,11 +69,9 @@ TEST_F(PkiFlow, CerttoolVerifiesTheChain) {
     if (std::system("command -v certtool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "GnuTLS certtool is not installed (Debian gnutls-bin)";
     ASSERT_EQ(run("bundle --pem --out chain.pem leaf.pem ca.pem").status, 0);
-    // GnuTLS counts SHA-1 signatures as broken and 1024-bit keys as weak: the
-    // tool's defaults for now, so both are allowed explicitly.
-    const std::string output = shell_output(
-        "certtool --verify-allow-broken --verify-profile=low --verify "
-        "--load-ca-certificate ca.pem --infile chain.pem");
+    // At certtool's own profile: no broken algorithm or weak key allowed.
+    const std::string output =
+        shell_output("certtool --verify --load-ca-certificate ca.pem --infile chain.pem");
     EXPECT_NE(output.find("Chain verification output: Verified."), std::string::npos) << output;
 }
 

@@ -76,6 +76,7 @@ TEST(Exports, OrdinalsAreUnique) {
     EXPECT_EQ(def_exports().at("Crypt_GetRSAPublicKey_Ex"), 1403);
     EXPECT_EQ(def_exports().at("Crypt_Gen_Signature_Ex"), 1404);
     EXPECT_EQ(def_exports().at("Crypt_Gen_Signature_By_Prikey_Ex"), 1405);
+    EXPECT_EQ(def_exports().at("Crypt_Encode_Pkcs10_Ex"), 1406);
 }
 
 }  // namespace
