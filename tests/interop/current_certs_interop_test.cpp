@@ -27,6 +27,7 @@
 
 #include "cert/cert_calls.h"
 #include "openssl_workspace.h"
+#include "system_store.h"
 
 namespace {
 
@@ -50,28 +51,10 @@ std::vector<Certificate> corpus_certificates(const std::filesystem::path& folder
     return out;
 }
 
-// Every PEM certificate file of the system store, once: the store links its
-// files under their names and again under hashed names.
 std::vector<Certificate> system_certificates() {
     std::vector<Certificate> out;
-    const std::filesystem::path store = "/etc/ssl/certs";
-    if (!std::filesystem::exists(store)) return out;
-    std::set<std::filesystem::path> seen;
-    for (const auto& entry : std::filesystem::directory_iterator(store)) {
-        if (entry.path().extension() != ".pem") continue;
-        std::error_code error;
-        if (!seen.insert(std::filesystem::canonical(entry.path(), error)).second) continue;
-        FILE* file = std::fopen(entry.path().c_str(), "r");
-        if (!file) continue;
-        X509* x = PEM_read_X509(file, nullptr, nullptr, nullptr);
-        std::fclose(file);
-        if (!x) continue;
-        unsigned char* der = nullptr;
-        const int length = i2d_X509(x, &der);
-        out.push_back({entry.path().filename().string(), Bytes(der, der + length)});
-        OPENSSL_free(der);
-        X509_free(x);
-    }
+    for (StoreCertificate& certificate : system_store_certificates())
+        out.push_back({std::move(certificate.name), std::move(certificate.der)});
     return out;
 }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "openssl_workspace.h"
+#include "system_store.h"
 #include "pkinova.h"
 
 namespace {
@@ -77,28 +78,14 @@ struct Pair {
     Bytes issuerDer;
 };
 
-// Every self-signed certificate of the system store, once: the store links
-// its files under their names and again under hashed names.
+// Every self-signed certificate of the system store.
 std::vector<Pair> system_roots() {
     std::vector<Pair> out;
-    const std::filesystem::path store = "/etc/ssl/certs";
-    if (!std::filesystem::exists(store)) return out;
-    std::set<std::filesystem::path> seen;
-    for (const auto& entry : std::filesystem::directory_iterator(store)) {
-        if (entry.path().extension() != ".pem") continue;
-        std::error_code error;
-        if (!seen.insert(std::filesystem::canonical(entry.path(), error)).second) continue;
-        FILE* file = std::fopen(entry.path().c_str(), "r");
-        if (!file) continue;
-        const X509Ptr x(PEM_read_X509(file, nullptr, nullptr, nullptr));
-        std::fclose(file);
+    for (const StoreCertificate& certificate : system_store_certificates()) {
+        const X509Ptr x = parse(certificate.der);
         if (!x || X509_NAME_cmp(X509_get_subject_name(x.get()), X509_get_issuer_name(x.get())))
             continue;
-        unsigned char* der = nullptr;
-        const int length = i2d_X509(x.get(), &der);
-        Bytes bytes(der, der + length);
-        OPENSSL_free(der);
-        out.push_back({entry.path().filename().string(), bytes, bytes});
+        out.push_back({certificate.name, certificate.der, certificate.der});
     }
     return out;
 }
