@@ -228,6 +228,55 @@ constexpr auto kRegistry = [] {
 static_assert(kRegistry[0].length == 9 && kRegistry[0].octets[0] == 0x2A &&
               kRegistry[0].octets[8] == 0x02);
 
+// Orders rows by their content octets, shorter first: negative, zero or
+// positive as `a` sorts before, with or after `b`.
+constexpr int compare_content(const OidRow& a, const OidRow& b) {
+    if (a.length != b.length) return a.length < b.length ? -1 : 1;
+    for (u32 i = 0; i < a.length; ++i) {
+        if (a.octets[i] != b.octets[i]) return a.octets[i] < b.octets[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+// The places of the registry rows sorted by content, for a binary search.
+constexpr auto kByContent = [] {
+    std::array<u8, kRegistry.size()> places{};
+    for (std::size_t i = 0; i < places.size(); ++i) places[i] = static_cast<u8>(i);
+    // Rows with equal content keep their table order, so the first of a run
+    // is the row a scan in table order would find.
+    std::sort(places.begin(), places.end(), [](u8 a, u8 b) {
+        const int order = compare_content(kRegistry[a], kRegistry[b]);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return places;
+}();
+
+// The place of each registry number's first row, or kNoRow.
+constexpr u8 kNoRow = 0xFF;
+constexpr auto kByNumber = [] {
+    std::array<u8, 256> places{};
+    places.fill(kNoRow);
+    for (std::size_t i = kRegistry.size(); i-- > 0;)
+        places[kRegistry[i].number] = static_cast<u8>(i);
+    return places;
+}();
+
+static_assert(kRegistry.size() < kNoRow);
+static_assert(std::all_of(kRegistry.begin(), kRegistry.end(),
+                          [](const OidRow& row) { return row.number < kByNumber.size(); }));
+
+// The first row, in table order, whose content octets are `value`, or null.
+const OidRow* find_by_content(std::span<const u8> value) {
+    if (value.size() > sizeof(OidRow::octets)) return nullptr;
+    OidRow key{0, static_cast<u8>(value.size()), {}};
+    std::copy(value.begin(), value.end(), key.octets);
+    const auto it = std::lower_bound(
+        kByContent.begin(), kByContent.end(), key,
+        [](u8 place, const OidRow& k) { return compare_content(kRegistry[place], k) < 0; });
+    if (it == kByContent.end() || compare_content(kRegistry[*it], key) != 0) return nullptr;
+    return &kRegistry[*it];
+}
+
 // Algorithm codes that callers use, by registry number. Lookups take the first
 // matching row, so code 3 is written as registry number 3 (1.3.14.3.2.29) and
 // both 3 and 48 read back as code 3. The algorithms the library cannot sign
@@ -281,8 +330,8 @@ OidRows Oid_Registry_Rows() { return {kRegistry.data(), static_cast<u32>(kRegist
 
 u32 ASN1_Find_Object_ID(ASN1_OBJECT_ID* oid) {
     Clear_Err();
-    for (const OidRow& row : kRegistry) {
-        if (row.number != oid->id) continue;
+    if (oid->id < kByNumber.size() && kByNumber[oid->id] != kNoRow) {
+        const OidRow& row = kRegistry[kByNumber[oid->id]];
         if (copy_DATA_BUFFER(&oid->value, row.length, row.octets) != 0)
             return fail(101, 2, "copy DATA_BUFFER");
         return 0;
@@ -293,11 +342,8 @@ u32 ASN1_Find_Object_ID(ASN1_OBJECT_ID* oid) {
 
 u32 ASN1_Find_Oid_Value(ASN1_OBJECT_ID* oid) {
     Clear_Err();
-    const std::span<const u8> value = bytes_of(oid->value);
-    for (const OidRow& row : kRegistry) {
-        if (row.length != value.size() || !std::equal(value.begin(), value.end(), row.octets))
-            continue;
-        oid->id = row.number;
+    if (const OidRow* row = find_by_content(bytes_of(oid->value))) {
+        oid->id = row->number;
         return 0;
     }
     Push_Err(102, 1, "ASN1 oidValue not found");
