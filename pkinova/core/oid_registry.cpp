@@ -228,31 +228,43 @@ constexpr auto kRegistry = [] {
 static_assert(kRegistry[0].length == 9 && kRegistry[0].octets[0] == 0x2A &&
               kRegistry[0].octets[8] == 0x02);
 
-// Orders rows by their content octets, shorter first: negative, zero or
-// positive as `a` sorts before, with or after `b`.
-constexpr int compare_content(const OidRow& a, const OidRow& b) {
-    if (a.length != b.length) return a.length < b.length ? -1 : 1;
-    for (u32 i = 0; i < a.length; ++i) {
-        if (a.octets[i] != b.octets[i]) return a.octets[i] < b.octets[i] ? -1 : 1;
+// True when the row's content octets are the given ones.
+constexpr bool same_content(const OidRow& row, const u8* octets, std::size_t length) {
+    if (row.length != length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (row.octets[i] != octets[i]) return false;
     }
-    return 0;
+    return true;
 }
 
-// The places of the registry rows sorted by content, for a binary search.
+// FNV-1a over the content octets.
+constexpr u32 content_hash(const u8* octets, std::size_t length) {
+    u32 hash = 2166136261u;
+    for (std::size_t i = 0; i < length; ++i) hash = (hash ^ octets[i]) * 16777619u;
+    return hash;
+}
+
+// An open-addressed table from content to the place of its first row, with
+// over six times as many slots as rows, so that a look-up probes one or two.
+constexpr std::size_t kContentSlots = 1024;
+constexpr u8 kNoRow = 0xFF;
 constexpr auto kByContent = [] {
-    std::array<u8, kRegistry.size()> places{};
-    for (std::size_t i = 0; i < places.size(); ++i) places[i] = static_cast<u8>(i);
-    // Rows with equal content keep their table order, so the first of a run
-    // is the row a scan in table order would find.
-    std::sort(places.begin(), places.end(), [](u8 a, u8 b) {
-        const int order = compare_content(kRegistry[a], kRegistry[b]);
-        return order != 0 ? order < 0 : a < b;
-    });
-    return places;
+    std::array<u8, kContentSlots> slots{};
+    slots.fill(kNoRow);
+    for (std::size_t place = 0; place < kRegistry.size(); ++place) {
+        const OidRow& row = kRegistry[place];
+        std::size_t slot = content_hash(row.octets, row.length) % kContentSlots;
+        // A later row with the content of an earlier one is never found, as
+        // in a scan in table order.
+        while (slots[slot] != kNoRow &&
+               !same_content(kRegistry[slots[slot]], row.octets, row.length))
+            slot = (slot + 1) % kContentSlots;
+        if (slots[slot] == kNoRow) slots[slot] = static_cast<u8>(place);
+    }
+    return slots;
 }();
 
 // The place of each registry number's first row, or kNoRow.
-constexpr u8 kNoRow = 0xFF;
 constexpr auto kByNumber = [] {
     std::array<u8, 256> places{};
     places.fill(kNoRow);
@@ -267,14 +279,12 @@ static_assert(std::all_of(kRegistry.begin(), kRegistry.end(),
 
 // The first row, in table order, whose content octets are `value`, or null.
 const OidRow* find_by_content(std::span<const u8> value) {
-    if (value.size() > sizeof(OidRow::octets)) return nullptr;
-    OidRow key{0, static_cast<u8>(value.size()), {}};
-    std::copy(value.begin(), value.end(), key.octets);
-    const auto it = std::lower_bound(
-        kByContent.begin(), kByContent.end(), key,
-        [](u8 place, const OidRow& k) { return compare_content(kRegistry[place], k) < 0; });
-    if (it == kByContent.end() || compare_content(kRegistry[*it], key) != 0) return nullptr;
-    return &kRegistry[*it];
+    std::size_t slot = content_hash(value.data(), value.size()) % kContentSlots;
+    for (; kByContent[slot] != kNoRow; slot = (slot + 1) % kContentSlots) {
+        const OidRow& row = kRegistry[kByContent[slot]];
+        if (same_content(row, value.data(), value.size())) return &row;
+    }
+    return nullptr;
 }
 
 // Algorithm codes that callers use, by registry number. Lookups take the first
