@@ -9,12 +9,21 @@
 // does d2i_X509 and then reads the same fields (version, serial, signature
 // algorithm, both names as X509_NAME_oneline text, both times, the public
 // key and signature bits, and each extension through X509_get_ext_d2i).
+// Items: all 21 items of the leaf read one by one with
+// Crypt_Get_Char_Info_FromCert, as a caller showing a certificate does;
+// OpenSSL does one d2i_X509 and the same reads (version, serial as decimal,
+// signature algorithm name, the seven name fields of issuer and subject, both
+// times as text, the public key bits and the SHA-1 fingerprint). Target: at
+// least twice OpenSSL's rate.
 // Issuing: Crypt_Encode_Cert builds, encodes and signs the body with the
 // key file named in its arguments, which it reads on every call, as its
 // interface requires; OpenSSL builds the X509 from the same values, adds the
 // same four extensions and signs with X509_sign under a key parsed once.
 #include <benchmark/benchmark.h>
+#include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -104,6 +113,68 @@ void openssl_decode(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+void pkinova_items(benchmark::State& state) {
+    const Bytes& leaf = setup().leaf;
+    char text[PKINOVA_CERT_ITEM_SIZE];
+    for (auto _ : state) {
+        for (uint32_t item = 1; item <= 21; ++item) {
+            uint32_t length = 0;
+            if (Crypt_Get_Char_Info_FromCert(leaf.data(), static_cast<uint32_t>(leaf.size()), item,
+                                             text, &length) != 0) {
+                state.SkipWithError("Crypt_Get_Char_Info_FromCert failed");
+                break;
+            }
+            benchmark::DoNotOptimize(text);
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The time as text, as the library gives it.
+void time_text(const ASN1_TIME* time, char* text, std::size_t room) {
+    std::tm t{};
+    ASN1_TIME_to_tm(time, &t);
+    std::strftime(text, room, "%Y%m%d%H%M%S", &t);
+}
+
+void openssl_items(benchmark::State& state) {
+    const Bytes& leaf = setup().leaf;
+    constexpr int kNameNids[] = {
+        NID_countryName, NID_organizationName, NID_organizationalUnitName, NID_stateOrProvinceName,
+        NID_commonName,  NID_localityName,     NID_pkcs9_emailAddress};
+    char text[PKINOVA_CERT_ITEM_SIZE];
+    for (auto _ : state) {
+        const unsigned char* p = leaf.data();
+        X509* x = d2i_X509(nullptr, &p, static_cast<long>(leaf.size()));
+        if (!x) {
+            state.SkipWithError("d2i_X509 failed");
+            break;
+        }
+        benchmark::DoNotOptimize(X509_get_version(x));
+        BIGNUM* serial = ASN1_INTEGER_to_BN(X509_get0_serialNumber(x), nullptr);
+        char* decimal = BN_bn2dec(serial);
+        benchmark::DoNotOptimize(decimal);
+        OPENSSL_free(decimal);
+        BN_free(serial);
+        benchmark::DoNotOptimize(OBJ_nid2ln(X509_get_signature_nid(x)));
+        for (X509_NAME* name : {X509_get_issuer_name(x), X509_get_subject_name(x)}) {
+            for (int nid : kNameNids) {
+                X509_NAME_get_text_by_NID(name, nid, text, sizeof text);
+                benchmark::DoNotOptimize(text);
+            }
+        }
+        time_text(X509_get0_notBefore(x), text, sizeof text);
+        time_text(X509_get0_notAfter(x), text, sizeof text);
+        benchmark::DoNotOptimize(X509_get0_pubkey_bitstr(x));
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int digestLength = 0;
+        X509_digest(x, EVP_sha1(), digest, &digestLength);
+        benchmark::DoNotOptimize(digest);
+        X509_free(x);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void pkinova_encode(benchmark::State& state) {
     const Setup& s = setup();
     Bytes out(PKINOVA_CERT_SIZE);
@@ -175,6 +246,8 @@ void openssl_encode(benchmark::State& state) {
 constexpr int kRepetitions = 9;
 BENCHMARK(pkinova_decode)->Name("decode_leaf/pkinova")->Repetitions(kRepetitions)->MinTime(0.3);
 BENCHMARK(openssl_decode)->Name("decode_leaf/openssl")->Repetitions(kRepetitions)->MinTime(0.3);
+BENCHMARK(pkinova_items)->Name("leaf_items/pkinova")->Repetitions(kRepetitions)->MinTime(0.3);
+BENCHMARK(openssl_items)->Name("leaf_items/openssl")->Repetitions(kRepetitions)->MinTime(0.3);
 BENCHMARK(pkinova_encode)->Name("issue_leaf/pkinova")->Repetitions(kRepetitions)->MinTime(0.3);
 BENCHMARK(openssl_encode)->Name("issue_leaf/openssl")->Repetitions(kRepetitions)->MinTime(0.3);
 

@@ -1,6 +1,8 @@
-// Revocation lists: reading a 10 000-entry list through the staged functions
-// (Init, one Update per entry, Final) beside OpenSSL's d2i_X509_CRL and a
-// walk over its entries, and encoding lists of 1 000 and 10 000 entries
+// Revocation lists: reading lists of 1 000, 10 000 and 100 000 entries
+// through the staged functions (Init, one Update per entry, Final) beside
+// OpenSSL's d2i_X509_CRL and a walk over its entries, in one process, so that
+// the per_entry counter shows whether the cost of an entry stays flat as the
+// lists grow; and encoding lists of 1 000 and 10 000 entries
 // (Init, Updates, Final with signing) to show the encoder linear in the
 // number of entries: the per_entry counter (time per entry) stays flat from
 // one size to the other.
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,13 +73,23 @@ Bytes encode_list(size_t entries) {
     return der;
 }
 
-const Bytes& big_list() {
-    static const Bytes list = encode_list(10000);
-    return list;
+// The lists to read, made once each: 1 000, 10 000 and 100 000 entries.
+const Bytes& list_of(size_t entries) {
+    static std::map<size_t, Bytes> lists;
+    auto found = lists.find(entries);
+    if (found == lists.end()) found = lists.emplace(entries, encode_list(entries)).first;
+    return found->second;
+}
+
+void set_per_entry(benchmark::State& state, size_t entries) {
+    state.counters["per_entry"] = benchmark::Counter(
+        static_cast<double>(entries),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Pkinova_DecodeStaged(benchmark::State& state) {
-    const Bytes& der = big_list();
+    const size_t wanted = static_cast<size_t>(state.range(0));
+    const Bytes& der = list_of(wanted);
     char texts[16][256], thisUpdate[15], nextUpdate[15], date[15], invalidity[64];
     uint8_t parameters[1024], serial[128], other[128];
     uint32_t handle, version, algorithm, parametersLength, serialLength, selector, critical, reason,
@@ -97,12 +110,13 @@ void BM_Pkinova_DecodeStaged(benchmark::State& state) {
                                texts[10], texts[11], texts[12], texts[13], texts[14], texts[15],
                                other, &otherLength, other, &numberLength);
     }
-    if (entries != 10000) state.SkipWithError("wrong number of entries");
-    state.counters["entries"] = static_cast<double>(entries);
+    if (entries != wanted) state.SkipWithError("wrong number of entries");
+    set_per_entry(state, wanted);
 }
 
 void BM_OpenSSL_DecodeAndWalk(benchmark::State& state) {
-    const Bytes& der = big_list();
+    const size_t wanted = static_cast<size_t>(state.range(0));
+    const Bytes& der = list_of(wanted);
     size_t entries = 0;
     for (auto _ : state) {
         const unsigned char* p = der.data();
@@ -124,20 +138,27 @@ void BM_OpenSSL_DecodeAndWalk(benchmark::State& state) {
         }
         X509_CRL_free(crl);
     }
-    if (entries != 10000) state.SkipWithError("wrong number of entries");
+    if (entries != wanted) state.SkipWithError("wrong number of entries");
+    set_per_entry(state, wanted);
 }
 
 void BM_Pkinova_Encode(benchmark::State& state) {
     const size_t entries = static_cast<size_t>(state.range(0));
     key_file();
     for (auto _ : state) benchmark::DoNotOptimize(encode_list(entries));
-    state.counters["per_entry"] = benchmark::Counter(
-        static_cast<double>(entries),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    set_per_entry(state, entries);
 }
 
-BENCHMARK(BM_Pkinova_DecodeStaged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSSL_DecodeAndWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pkinova_DecodeStaged)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSSL_DecodeAndWalk)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pkinova_Encode)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -224,26 +224,23 @@ void copy_extensions(const CERT_EXTN_INFO& info, const DecodeOutputs& o) {
 
 u32 decode_certificate(const u8* certificate, u32 certificateLength, const DecodeOutputs& o) {
     empty_outputs(o);
-    const TbsRecord body = new_tbs_record();
-    if (!body) {
-        Clear_Err();
-        return fail(323, 6, "malloc");
-    }
+    // d2c_USER_X509_CERT clears the body before it fills it.
+    USER_X509_TBS_CERT& body = thread_tbs_record();
     USER_X509_ALG_ID outer{};
     u8 signature[kCertSignatureSize];
     u32 signatureLength = 0;
-    if (d2c_USER_X509_CERT(certificate, certificateLength, body.get(), &outer, signature,
+    if (d2c_USER_X509_CERT(certificate, certificateLength, &body, &outer, signature,
                            &signatureLength) != 0 ||
-        check_record(*body) != 0) {
+        check_record(body) != 0) {
         return 1;
     }
-    copy_body(*body, o);
+    copy_body(body, o);
     copy_octets(o.signature, signature, signatureLength);
     *o.signatureLength = signatureLength;
     *o.extensions = 0;
     *o.critical = 0;
-    if (body->extensionsPresent) copy_extensions(body->extensions, o);
-    std::memcpy(o.privateExtensions, &body->extensions.privateExtensions,
+    if (body.extensionsPresent) copy_extensions(body.extensions, o);
+    std::memcpy(o.privateExtensions, &body.extensions.privateExtensions,
                 sizeof(USER_PRIVATE_EXTENSIONS));
     return 0;
 }

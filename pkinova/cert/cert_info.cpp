@@ -1,6 +1,7 @@
 // Single items of a certificate: Crypt_Get_Char_Info_FromCert (one field as
-// text) and Crypt_Get_PubKey_FromCert (the subject public key). Both decode
-// the whole certificate through Crypt_Decode_Cert into buffers of their own.
+// text) and Crypt_Get_PubKey_FromCert (the subject public key). Both read the
+// calling thread's decoding of the whole certificate through
+// Crypt_Decode_Cert, which a caller reading item after item shares.
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -119,17 +120,13 @@ extern "C" PKINOVA_API int32_t Crypt_Get_Char_Info_FromCert(const uint8_t* certi
                                                             uint32_t item, char* text,
                                                             uint32_t* length) {
     static_assert(kPublicKeySize <= PKINOVA_CERT_ITEM_SIZE);
-    const DecodedCertificateRecord owner = new_decoded_certificate();
-    if (!owner) return 1;
-    DecodedCertificate* d = owner.get();
-    u8 publicKey[kPublicKeySize];
-    u32 publicKeyLength = 0;
-    if (decode(certificate, certificateLength, *d, publicKey, &publicKeyLength) != 0) return 1;
+    const DecodedCertificate* d = decoded_certificate(certificate, certificateLength);
+    if (!d) return 1;
     if (item < 1 || item > kItemCount) return -1;
     if (item == 20) {
         // Binary octets: the caller goes by the length, not by a NUL.
-        std::memcpy(text, publicKey, publicKeyLength);
-        *length = publicKeyLength;
+        std::memcpy(text, d->publicKey, d->publicKeyLength);
+        *length = d->publicKeyLength;
         return 0;
     }
     return write_item(*d, item, certificate, certificateLength, text, length);
@@ -139,7 +136,12 @@ extern "C" PKINOVA_API uint32_t Crypt_Get_PubKey_FromCert(const uint8_t* certifi
                                                           uint32_t certificateLength,
                                                           uint8_t* publicKey,
                                                           uint32_t* publicKeyLength) {
-    const DecodedCertificateRecord d = new_decoded_certificate();
+    // Emptied first, as the decoder empties its outputs.
+    publicKey[0] = 0;
+    *publicKeyLength = 0;
+    const DecodedCertificate* d = decoded_certificate(certificate, certificateLength);
     if (!d) return 1;
-    return decode(certificate, certificateLength, *d, publicKey, publicKeyLength) == 0 ? 0 : 1;
+    if (d->publicKeyLength != 0) std::memcpy(publicKey, d->publicKey, d->publicKeyLength);
+    *publicKeyLength = d->publicKeyLength;
+    return 0;
 }

@@ -1,6 +1,6 @@
 // Helpers shared by the certificate exports: the caller-side body on the
-// heap (it is tens of kilobytes), bounded text copies into fixed fields, and
-// the bits of the flat extension sets.
+// heap or per thread (it is tens of kilobytes), bounded text copies into
+// fixed fields, and the bits of the flat extension sets.
 #pragma once
 
 #include <cstdlib>
@@ -41,6 +41,17 @@ using TbsRecord = std::unique_ptr<USER_X509_TBS_CERT, FreeDeleter>;
 // A zero-filled caller-side body, or null when it cannot be allocated.
 inline TbsRecord new_tbs_record() {
     return TbsRecord(static_cast<USER_X509_TBS_CERT*>(std::calloc(1, sizeof(USER_X509_TBS_CERT))));
+}
+
+// The calling thread's work body, for a decoding that fills it and is done
+// with it before it returns, so that decoding takes no heap block of the
+// record's size on every call. Not zeroed between uses: the decoders clear
+// what they fill.
+inline USER_X509_TBS_CERT& thread_tbs_record() {
+    // Plain data without a destructor, zero at first use, as thread-local
+    // storage in a DLL loaded at run time needs.
+    thread_local USER_X509_TBS_CERT record;
+    return record;
 }
 
 // Length of a caller text if it has at most maxChars characters; a null

@@ -25,13 +25,13 @@ extern "C" PKINOVA_API uint32_t Crypt_Ver_Cert_ByRootCert(const uint8_t* certifi
     ScopedPacket split;
     if (Der_Decode_COMMON_SIGNED_PACKET(certificateLength, certificate, &split.packet) != 0)
         return 1;
-    const cert_record::TbsRecord body = cert_record::new_tbs_record();
-    if (!body) return 1;
+    // The leaf is decoded whole, so that what the certificate decoder
+    // refuses is refused here too.
     USER_X509_ALG_ID outer{};
     u8 signature[kCertSignatureSize];
     u32 signatureLength = 0;
-    if (d2c_USER_X509_CERT(certificate, certificateLength, body.get(), &outer, signature,
-                           &signatureLength) != 0) {
+    if (d2c_USER_X509_CERT(certificate, certificateLength, &cert_record::thread_tbs_record(),
+                           &outer, signature, &signatureLength) != 0) {
         return 1;
     }
     const DATA_BUFFER& tbs = split.packet.tbs;

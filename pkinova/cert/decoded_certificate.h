@@ -1,11 +1,8 @@
 // Everything Crypt_Decode_Cert returns, each output with the room it needs,
 // for the exports that read one part of a certificate: they decode the whole
 // certificate first, so that each refuses exactly what Crypt_Decode_Cert
-// refuses.
+// refuses, and share the decoding of the certificate read last.
 #pragma once
-
-#include <cstdlib>
-#include <memory>
 
 #include "cert/cert_record.h"
 #include "core/types.h"
@@ -75,19 +72,17 @@ inline u32 decode(const u8* certificate, u32 length, DecodedCertificate& d, u8* 
         d.reservedText, &d.privateExtensions);
 }
 
-using DecodedCertificateRecord = std::unique_ptr<DecodedCertificate, cert_record::FreeDeleter>;
-
-// A zero-filled record on the heap (it is tens of kilobytes), or null.
-inline DecodedCertificateRecord new_decoded_certificate() {
-    return DecodedCertificateRecord(
-        static_cast<DecodedCertificate*>(std::calloc(1, sizeof(DecodedCertificate))));
-}
+// The calling thread's decoding of `certificate`, or null when
+// Crypt_Decode_Cert refuses it (its error stack then as that call left it).
+// The last certificate a thread decoded is kept with its results, keyed on
+// its whole DER, so that reading its items one by one decodes it once; a hit
+// clears the error stack as the decoder does. The record stays valid until
+// the thread's next call. It is not cleared between certificates: the results
+// of an extension the `extensions` bits do not name are left from an earlier
+// one.
+const DecodedCertificate* decoded_certificate(const u8* certificate, u32 length);
 
 // True when Crypt_Decode_Cert accepts the certificate.
 inline bool certificate_decodes(const u8* certificate, u32 length) {
-    const DecodedCertificateRecord d = new_decoded_certificate();
-    if (!d) return false;
-    u8 publicKey[kPublicKeySize];
-    u32 publicKeyLength = 0;
-    return decode(certificate, length, *d, publicKey, &publicKeyLength) == 0;
+    return decoded_certificate(certificate, length) != nullptr;
 }

@@ -2,6 +2,7 @@
 // caller's flat record (fixed arrays with lengths) and the internal body
 // (owned buffers, algorithm identifiers and name lists) that the DER codec
 // works on.
+#include <cstddef>
 #include <cstring>
 
 #include "cert/x509_tbs_cert.h"
@@ -180,9 +181,20 @@ u32 u2l_USER_X509_TBS_CERT(const USER_X509_TBS_CERT* user, X509_TBS_CERT* body) 
 }
 
 // The caller's versionPresent stays 0: a decoded body reports its version
-// whether or not the encoding wrote it.
+// whether or not the encoding wrote it. The extension record, most of the
+// body, is cleared once: here when the body has no extensions, otherwise by
+// l2u_extensions as it fills it. After a failure the record holds no
+// defined results.
 u32 l2u_USER_X509_TBS_CERT(const X509_TBS_CERT* body, USER_X509_TBS_CERT* user) {
     Clear_Err();
-    ini_USER_X509_TBS_CERT(user);
+    if (!body->extensionsPresent) {
+        ini_USER_X509_TBS_CERT(user);
+    } else {
+        constexpr std::size_t kFrom = offsetof(USER_X509_TBS_CERT, extensions);
+        constexpr std::size_t kTo = kFrom + sizeof(CERT_EXTN_INFO);
+        auto* octets = reinterpret_cast<u8*>(user);
+        std::memset(octets, 0, kFrom);
+        std::memset(octets + kTo, 0, sizeof *user - kTo);
+    }
     return l2u_body_steps(body, user);
 }

@@ -228,6 +228,65 @@ constexpr auto kRegistry = [] {
 static_assert(kRegistry[0].length == 9 && kRegistry[0].octets[0] == 0x2A &&
               kRegistry[0].octets[8] == 0x02);
 
+// True when the row's content octets are the given ones.
+constexpr bool same_content(const OidRow& row, const u8* octets, std::size_t length) {
+    if (row.length != length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (row.octets[i] != octets[i]) return false;
+    }
+    return true;
+}
+
+// FNV-1a over the content octets.
+constexpr u32 content_hash(const u8* octets, std::size_t length) {
+    u32 hash = 2166136261u;
+    for (std::size_t i = 0; i < length; ++i) hash = (hash ^ octets[i]) * 16777619u;
+    return hash;
+}
+
+// An open-addressed table from content to the place of its first row, with
+// over six times as many slots as rows, so that a look-up probes one or two.
+constexpr std::size_t kContentSlots = 1024;
+constexpr u8 kNoRow = 0xFF;
+constexpr auto kByContent = [] {
+    std::array<u8, kContentSlots> slots{};
+    slots.fill(kNoRow);
+    for (std::size_t place = 0; place < kRegistry.size(); ++place) {
+        const OidRow& row = kRegistry[place];
+        std::size_t slot = content_hash(row.octets, row.length) % kContentSlots;
+        // A later row with the content of an earlier one is never found, as
+        // in a scan in table order.
+        while (slots[slot] != kNoRow &&
+               !same_content(kRegistry[slots[slot]], row.octets, row.length))
+            slot = (slot + 1) % kContentSlots;
+        if (slots[slot] == kNoRow) slots[slot] = static_cast<u8>(place);
+    }
+    return slots;
+}();
+
+// The place of each registry number's first row, or kNoRow.
+constexpr auto kByNumber = [] {
+    std::array<u8, 256> places{};
+    places.fill(kNoRow);
+    for (std::size_t i = kRegistry.size(); i-- > 0;)
+        places[kRegistry[i].number] = static_cast<u8>(i);
+    return places;
+}();
+
+static_assert(kRegistry.size() < kNoRow);
+static_assert(std::all_of(kRegistry.begin(), kRegistry.end(),
+                          [](const OidRow& row) { return row.number < kByNumber.size(); }));
+
+// The first row, in table order, whose content octets are `value`, or null.
+const OidRow* find_by_content(std::span<const u8> value) {
+    std::size_t slot = content_hash(value.data(), value.size()) % kContentSlots;
+    for (; kByContent[slot] != kNoRow; slot = (slot + 1) % kContentSlots) {
+        const OidRow& row = kRegistry[kByContent[slot]];
+        if (same_content(row, value.data(), value.size())) return &row;
+    }
+    return nullptr;
+}
+
 // Algorithm codes that callers use, by registry number. Lookups take the first
 // matching row, so code 3 is written as registry number 3 (1.3.14.3.2.29) and
 // both 3 and 48 read back as code 3. The algorithms the library cannot sign
@@ -281,8 +340,8 @@ OidRows Oid_Registry_Rows() { return {kRegistry.data(), static_cast<u32>(kRegist
 
 u32 ASN1_Find_Object_ID(ASN1_OBJECT_ID* oid) {
     Clear_Err();
-    for (const OidRow& row : kRegistry) {
-        if (row.number != oid->id) continue;
+    if (oid->id < kByNumber.size() && kByNumber[oid->id] != kNoRow) {
+        const OidRow& row = kRegistry[kByNumber[oid->id]];
         if (copy_DATA_BUFFER(&oid->value, row.length, row.octets) != 0)
             return fail(101, 2, "copy DATA_BUFFER");
         return 0;
@@ -293,11 +352,8 @@ u32 ASN1_Find_Object_ID(ASN1_OBJECT_ID* oid) {
 
 u32 ASN1_Find_Oid_Value(ASN1_OBJECT_ID* oid) {
     Clear_Err();
-    const std::span<const u8> value = bytes_of(oid->value);
-    for (const OidRow& row : kRegistry) {
-        if (row.length != value.size() || !std::equal(value.begin(), value.end(), row.octets))
-            continue;
-        oid->id = row.number;
+    if (const OidRow* row = find_by_content(bytes_of(oid->value))) {
+        oid->id = row->number;
         return 0;
     }
     Push_Err(102, 1, "ASN1 oidValue not found");

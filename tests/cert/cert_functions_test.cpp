@@ -14,6 +14,7 @@
 #include "cert/cert_keys.h"
 #include "cert/x509_tbs_cert.h"
 #include "core/element_list.h"
+#include "core/error_stack.h"
 #include "core/test_support.h"
 
 namespace {
@@ -410,6 +411,58 @@ TEST_F(CertFunctions, CharInfoItems) {
     EXPECT_EQ(Crypt_Get_Char_Info_FromCert(garbage.data(), 1, 0, text, &length), 1);
     EXPECT_STREQ(text, "keep");
     EXPECT_EQ(length, 7u);
+}
+
+// Items read one after the other share one decoding per thread; what they
+// return must follow the bytes in the caller's buffer, never the buffer's
+// address or length alone.
+TEST_F(CertFunctions, CharInfoFollowsTheCertificateBytes) {
+    CertArgs a = leaf_args();
+    a.subject = name_of({{kCN, "Subject A"}});
+    const Bytes first = issue(a);
+    a.subject = name_of({{kCN, "Subject B"}});
+    const Bytes second = issue(a);
+    ASSERT_EQ(first.size(), second.size());
+    Bytes damaged = first;
+    damaged[0] = 0x31;  // a SET where the certificate's SEQUENCE belongs
+
+    auto subject_cn = [](const Bytes& certificate, std::string* cn) {
+        char text[PKINOVA_CERT_ITEM_SIZE];
+        uint32_t length = 0;
+        const int32_t result = Crypt_Get_Char_Info_FromCert(certificate.data(), size32(certificate),
+                                                            17, text, &length);
+        if (result == 0) *cn = std::string(text, length);
+        return result;
+    };
+    Bytes buffer = first;
+    std::string cn;
+    ASSERT_EQ(subject_cn(buffer, &cn), 0);
+    EXPECT_EQ(cn, "Subject A");
+    buffer = second;  // the same room, other bytes
+    ASSERT_EQ(subject_cn(buffer, &cn), 0);
+    EXPECT_EQ(cn, "Subject B");
+    buffer = damaged;
+    EXPECT_EQ(subject_cn(buffer, &cn), 1);
+    EXPECT_NE(error_stack(), "");
+    buffer = first;
+    ASSERT_EQ(subject_cn(buffer, &cn), 0);
+    EXPECT_EQ(cn, "Subject A");
+
+    // A repeated read clears the error stack, as a decoding does.
+    Push_Err(1, 1, "left over");
+    ASSERT_EQ(subject_cn(buffer, &cn), 0);
+    EXPECT_EQ(error_stack(), "");
+    // A prefix of the certificate is not the certificate.
+    Bytes prefix(first.begin(), first.end() - 1);
+    EXPECT_EQ(subject_cn(prefix, &cn), 1);
+
+    Guarded<1024> key;
+    uint32_t length = kUntouched;
+    EXPECT_EQ(Crypt_Get_PubKey_FromCert(damaged.data(), size32(damaged), key.data(), &length), 1u);
+    EXPECT_EQ(length, 0u);
+    ASSERT_EQ(Crypt_Get_PubKey_FromCert(first.data(), size32(first), key.data(), &length), 0u);
+    EXPECT_EQ(key.prefix(length), a.publicKey);
+    EXPECT_TRUE(key.guard_intact());
 }
 
 TEST_F(CertFunctions, CharInfoNamesOnlySignatureAlgorithms) {

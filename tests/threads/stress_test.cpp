@@ -75,6 +75,16 @@ std::string decode_cert_summary(const Bytes& der) {
            to_hex(d->signature.prefix(d->signatureLength));
 }
 
+// One item of the certificate by Crypt_Get_Char_Info_FromCert, which keeps
+// the last certificate each thread read: the subject's common name.
+std::string cert_item(const Bytes& der) {
+    char text[PKINOVA_CERT_ITEM_SIZE];
+    uint32_t length = 0;
+    if (Crypt_Get_Char_Info_FromCert(der.data(), size32(der), 17, text, &length) != 0)
+        return "refused";
+    return std::string(text, length);
+}
+
 CrlEntry crl_entry(int t, int n) {
     CrlEntry e = revoked({static_cast<u8>(t), static_cast<u8>(n)}, "20250301000000");
     if (n == 2) {
@@ -250,6 +260,7 @@ u32 symmetric_failure(int t) {
 struct Answers {
     Bytes cert;
     std::string certSummary;
+    std::string certItem;
     Bytes crl;
     std::string crlSummary;
     Bytes request;
@@ -263,6 +274,7 @@ Answers answers_of(const Keys& keys, int t) {
     Answers a;
     a.cert = issue_cert(keys, t);
     a.certSummary = decode_cert_summary(a.cert);
+    a.certItem = cert_item(a.cert);
     a.crl = build_crl(keys, t);
     a.crlSummary = read_crl(a.crl);
     a.request = make_request(keys, t);
@@ -325,6 +337,7 @@ void run_thread(const Keys& keys, const Bytes& bmpTable, const Answers& a, int t
         o.check(issue_cert(keys, t) == a.cert, "certificate issued");
         o.check(error_stack().empty(), "error stack after an issue: " + error_stack());
         o.check(decode_cert_summary(a.cert) == a.certSummary, "certificate decoded");
+        o.check(cert_item(a.cert) == a.certItem, "certificate item");
         o.check(build_crl(keys, t) == a.crl, "revocation list built");
         o.check(read_crl(a.crl) == a.crlSummary, "revocation list read");
         o.check(make_request(keys, t) == a.request, "request made");
