@@ -138,6 +138,10 @@ int run_verify(const Arguments& args) {
 int run_seal(const Arguments& args) {
     const auto key = read_public_key(args.operands()[0], true);
     if (!key) return kExitFailure;
+    // The envelope's key block is the library's 1024-bit one.
+    if (const auto numbers = rsa_public_numbers(*key); numbers && numbers->bits > 1024)
+        return fail("envelopes are sealed for 1024-bit keys; " + args.operands()[0] + " holds a " +
+                    std::to_string(numbers->bits) + "-bit key");
     const auto data = read_input(args.operands()[1]);
     if (!data) return kExitFailure;
     const std::size_t length = data->size();

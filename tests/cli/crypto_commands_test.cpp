@@ -193,6 +193,7 @@ TEST_F(RsaCommands, BadArgumentsAndFailures) {
         {"verify garbage.pem message.txt message.txt", 1, "garbage.pem is not an RSA public key"},
         {"seal garbage.pem message.txt out.env", 1, "garbage.pem is not an RSA public key"},
         {"seal broken.pem message.txt out.env", 1, "neither DER nor PEM"},
+        {"seal alice.pub.pem message.txt out.env", 1, "alice.pub.pem holds a 2048-bit key"},
         {"open ./alice.key message.txt out.bin", 1, "does not open with ./alice.key"},
         {"open keypair.db2 message.txt out.bin", 1, "the key store reserves"},
         {"random 257", 2, "from 1 to 256"},
