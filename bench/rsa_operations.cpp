@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "openssl_rsa.h"
 #include "pkinova.h"
 #include "ratio_reporter.h"
 
@@ -51,17 +52,6 @@ const KeyPair& key_pair() {
     return pair;
 }
 
-Bytes openssl_signature(EVP_PKEY* key, const Bytes& data) {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    Bytes signature(128);
-    size_t length = signature.size();
-    EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, key);
-    EVP_DigestSign(ctx, signature.data(), &length, data.data(), data.size());
-    EVP_MD_CTX_free(ctx);
-    signature.resize(length);
-    return signature;
-}
-
 void pkinova_sign(benchmark::State& state) {
     const KeyPair& pair = key_pair();
     uint8_t signature[128];
@@ -79,17 +69,12 @@ void pkinova_sign(benchmark::State& state) {
 }
 
 void openssl_sign(benchmark::State& state) {
-    const KeyPair& pair = key_pair();
-    for (auto _ : state) {
-        Bytes signature = openssl_signature(pair.privateKey, kMessage);
-        benchmark::DoNotOptimize(signature.data());
-    }
-    state.SetItemsProcessed(state.iterations());
+    openssl_sign_loop(state, key_pair().privateKey, EVP_sha1(), kMessage);
 }
 
 void pkinova_verify(benchmark::State& state) {
     const KeyPair& pair = key_pair();
-    const Bytes signature = openssl_signature(pair.privateKey, kMessage);
+    const Bytes signature = openssl_signature(pair.privateKey, EVP_sha1(), kMessage);
     for (auto _ : state) {
         if (Crypt_Ver_Signature(3, pair.publicDer.data(),
                                 static_cast<uint32_t>(pair.publicDer.size()), kMessage.data(),
@@ -104,19 +89,8 @@ void pkinova_verify(benchmark::State& state) {
 
 void openssl_verify(benchmark::State& state) {
     const KeyPair& pair = key_pair();
-    const Bytes signature = openssl_signature(pair.privateKey, kMessage);
-    for (auto _ : state) {
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, pair.publicKey);
-        const int ok = EVP_DigestVerify(ctx, signature.data(), signature.size(), kMessage.data(),
-                                        kMessage.size());
-        EVP_MD_CTX_free(ctx);
-        if (ok != 1) {
-            state.SkipWithError("EVP_DigestVerify failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+    openssl_verify_loop(state, pair.publicKey, EVP_sha1(),
+                        openssl_signature(pair.privateKey, EVP_sha1(), kMessage), kMessage);
 }
 
 void pkinova_keygen(benchmark::State& state) {
@@ -132,17 +106,7 @@ void pkinova_keygen(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void openssl_keygen(benchmark::State& state) {
-    for (auto _ : state) {
-        EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t{1024});
-        if (!key) {
-            state.SkipWithError("EVP_PKEY_Q_keygen failed");
-            break;
-        }
-        EVP_PKEY_free(key);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
+void openssl_keygen(benchmark::State& state) { openssl_keygen_loop(state, size_t{1024}); }
 
 // Key generation time varies with the distance to the next prime: it gets a
 // long minimum time so that the averages settle.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "openssl_rsa.h"
 #include "pkinova.h"
 #include "ratio_reporter.h"
 
@@ -50,17 +51,6 @@ const KeyPair& key_pair(int64_t bits) {
     return bits == 2048 ? pair2048 : pair4096;
 }
 
-Bytes openssl_signature(EVP_PKEY* key, const Bytes& data) {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    Bytes signature(512);
-    size_t length = signature.size();
-    EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key);
-    EVP_DigestSign(ctx, signature.data(), &length, data.data(), data.size());
-    EVP_MD_CTX_free(ctx);
-    signature.resize(length);
-    return signature;
-}
-
 void pkinova_sign(benchmark::State& state) {
     const KeyPair& pair = key_pair(state.range(0));
     uint8_t signature[512];
@@ -79,17 +69,12 @@ void pkinova_sign(benchmark::State& state) {
 }
 
 void openssl_sign(benchmark::State& state) {
-    const KeyPair& pair = key_pair(state.range(0));
-    for (auto _ : state) {
-        Bytes signature = openssl_signature(pair.privateKey, kMessage);
-        benchmark::DoNotOptimize(signature.data());
-    }
-    state.SetItemsProcessed(state.iterations());
+    openssl_sign_loop(state, key_pair(state.range(0)).privateKey, EVP_sha256(), kMessage);
 }
 
 void pkinova_verify(benchmark::State& state) {
     const KeyPair& pair = key_pair(state.range(0));
-    const Bytes signature = openssl_signature(pair.privateKey, kMessage);
+    const Bytes signature = openssl_signature(pair.privateKey, EVP_sha256(), kMessage);
     for (auto _ : state) {
         if (Crypt_Ver_Signature(11, pair.publicDer.data(),
                                 static_cast<uint32_t>(pair.publicDer.size()), kMessage.data(),
@@ -104,19 +89,8 @@ void pkinova_verify(benchmark::State& state) {
 
 void openssl_verify(benchmark::State& state) {
     const KeyPair& pair = key_pair(state.range(0));
-    const Bytes signature = openssl_signature(pair.privateKey, kMessage);
-    for (auto _ : state) {
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, pair.publicKey);
-        const int ok = EVP_DigestVerify(ctx, signature.data(), signature.size(), kMessage.data(),
-                                        kMessage.size());
-        EVP_MD_CTX_free(ctx);
-        if (ok != 1) {
-            state.SkipWithError("EVP_DigestVerify failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+    openssl_verify_loop(state, pair.publicKey, EVP_sha256(),
+                        openssl_signature(pair.privateKey, EVP_sha256(), kMessage), kMessage);
 }
 
 void pkinova_keygen(benchmark::State& state) {
@@ -135,16 +109,7 @@ void pkinova_keygen(benchmark::State& state) {
 }
 
 void openssl_keygen(benchmark::State& state) {
-    const auto bits = static_cast<size_t>(state.range(0));
-    for (auto _ : state) {
-        EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", bits);
-        if (!key) {
-            state.SkipWithError("EVP_PKEY_Q_keygen failed");
-            break;
-        }
-        EVP_PKEY_free(key);
-    }
-    state.SetItemsProcessed(state.iterations());
+    openssl_keygen_loop(state, static_cast<size_t>(state.range(0)));
 }
 
 // Each size under its own operation name, so that the ratios pair the runs
