@@ -84,9 +84,33 @@ u32 decode_bytes(u32 func_no, u8 tag, u32 length, const u8* in, DATA_BUFFER* out
     return 0;
 }
 
-// Splits the content of a SEQUENCE or SET into its elements (X.690 8.9, 8.11).
-// Every element's length field is checked against the content before an
-// octet of it is read, and no element may run past the content's end.
+// The size of the element at pos inside a SEQUENCE or SET's content, header
+// included (X.690 8.9, 8.11): its length field is checked against the content
+// before an octet of it is read, and it may not run past the content's end.
+// 0, or the failure number of the list decoder.
+u32 element_size(Content content, u32 pos, u32* size) {
+    const u32 left = content.length - pos;
+    if (left < 2) return 11;
+    const u8* element = content.data + pos;
+    u32 header = 2;
+    u32 inner = element[1];
+    if (inner >= 0x80) {
+        const u32 octets = inner & 0x7Fu;
+        if (octets > 4) return 8;
+        if (left < 2 + octets) return 11;
+        inner = 0;
+        for (u32 i = 0; i < octets; ++i) inner = (inner << 8) | element[2 + i];
+        header += octets;
+    }
+    const std::uint64_t total = std::uint64_t{header} + inner;
+    if (total > content.length) return 9;
+    if (total > left) return 11;
+    *size = static_cast<u32>(total);
+    return 0;
+}
+
+// Splits the content of a SEQUENCE or SET into its elements, each copied
+// into a node of its own.
 template <class Node>
 u32 walk_elements(u32 func_no, const char* nodeText, Content content, Node** out) {
     ElementList<Node> list;
@@ -94,25 +118,11 @@ u32 walk_elements(u32 func_no, const char* nodeText, Content content, Node** out
     while (pos < content.length) {
         Node* node = list.append_node();
         if (!node) return fail(func_no, list.empty() ? 6 : 7, nodeText);
-        const u32 left = content.length - pos;
-        if (left < 2) return fail(func_no, 11, "data length");
-        const u8* element = content.data + pos;
-        u32 header = 2;
-        u32 inner = element[1];
-        if (inner >= 0x80) {
-            const u32 octets = inner & 0x7Fu;
-            if (octets > 4) return fail(func_no, 8, "data length");
-            if (left < 2 + octets) return fail(func_no, 11, "data length");
-            inner = 0;
-            for (u32 i = 0; i < octets; ++i) inner = (inner << 8) | element[2 + i];
-            header += octets;
-        }
-        const std::uint64_t size = std::uint64_t{header} + inner;
-        if (size > content.length) return fail(func_no, 9, "data length");
-        if (size > left) return fail(func_no, 11, "data length");
-        if (!copy_out(element, static_cast<u32>(size), &node->element))
-            return fail(func_no, 10, "memory");
-        pos += static_cast<u32>(size);
+        u32 size = 0;
+        if (const u32 err_no = element_size(content, pos, &size); err_no != 0)
+            return fail(func_no, err_no, "data length");
+        if (!copy_out(content.data + pos, size, &node->element)) return fail(func_no, 10, "memory");
+        pos += size;
     }
     *out = list.release();
     return 0;
@@ -228,6 +238,37 @@ u32 ASN1_Decode_GeneralizedTime(u32 length, const u8* in, DATA_BUFFER* out) {
 u32 ASN1_Decode_Sequence(u32 length, const u8* in, ASN1_SEQUENCE** out) {
     return decode_list(108, kTagSequence, "new ASN1_SEQUENCE", LengthErrors{3, "data length", 3, 4},
                        length, in, out);
+}
+
+// The same checks as ASN1_Decode_Sequence, with the same failures, but the
+// elements stay where they are: out spans their encodings inside the input
+// and counts them, for callers that walk a long list once.
+u32 ASN1_Decode_Sequence_Elements(u32 length, const u8* in, ASN1_ELEMENTS* out) {
+    Clear_Err();
+    *out = ASN1_ELEMENTS{};
+    if (length < 2) return fail(108, 1, kShort);
+    if (in[0] != kTagSequence) return fail(108, 2, "tag type error");
+    if (in[1] == 0x00) return 0;  // the empty list; octets after it are not looked at
+    Content content{};
+    if (read_length(108, in, length, LengthErrors{3, "data length", 3, 4}, &content) != 0) return 1;
+    u32 count = 0;
+    for (u32 pos = 0, size = 0; pos < content.length; pos += size, ++count) {
+        if (const u32 err_no = element_size(content, pos, &size); err_no != 0)
+            return fail(108, err_no, "data length");
+    }
+    *out = ASN1_ELEMENTS{content.data, content.length, count};
+    return 0;
+}
+
+std::span<const u8> ASN1_Next_Element(ASN1_ELEMENTS* elements) {
+    u32 size = 0;
+    if (elements->length == 0 ||
+        element_size(Content{elements->data, elements->length}, 0, &size) != 0)
+        return {};
+    const std::span<const u8> element(elements->data, size);
+    elements->data += size;
+    elements->length -= size;
+    return element;
 }
 
 u32 ASN1_Decode_Set(u32 length, const u8* in, ASN1_SET** out) {

@@ -98,6 +98,19 @@ u32 ASN1_Decode_UTCTime(u32 length, const u8* in, DATA_BUFFER* out);
 u32 ASN1_Decode_GeneralizedTime(u32 length, const u8* in, DATA_BUFFER* out);
 u32 ASN1_Decode_Sequence(u32 length, const u8* in, ASN1_SEQUENCE** out);
 u32 ASN1_Decode_Set(u32 length, const u8* in, ASN1_SET** out);
+
+// The elements of a SEQUENCE left in place: the content octets and how many
+// elements they hold. ASN1_Decode_Sequence_Elements checks the list exactly
+// as ASN1_Decode_Sequence does and fails with the same entries;
+// ASN1_Next_Element takes the next element's encoding off the front (empty
+// once none is left).
+struct ASN1_ELEMENTS {
+    const u8* data;
+    u32 length;
+    u32 count;
+};
+u32 ASN1_Decode_Sequence_Elements(u32 length, const u8* in, ASN1_ELEMENTS* out);
+std::span<const u8> ASN1_Next_Element(ASN1_ELEMENTS* elements);
 u32 ASN1_Decode_Explicit_Tag(u32 length, const u8* in, DATA_BUFFER* out, u8* tagNumber);
 u32 ASN1_Decode_Explicit_Tag_P(const DATA_BUFFER* in, DATA_BUFFER* out, u8* tagNumber);
 

@@ -43,9 +43,21 @@ u32 new_USER_revokedCert_INFO(USER_revokedCert_INFO** out) {
     return *out ? 0 : 1;
 }
 
+// A list of count nodes in one block, linked in order: a long decoded list
+// costs one allocation instead of one per entry.
+u32 new_USER_revokedCert_INFO_block(u32 count, USER_revokedCert_INFO** out) {
+    *out = static_cast<USER_revokedCert_INFO*>(std::calloc(count, sizeof(USER_revokedCert_INFO)));
+    if (!*out) return 1;
+    for (u32 i = 0; i + 1 < count; ++i) (*out)[i].next = &(*out)[i + 1];
+    (*out)->blockNodes = count;
+    return 0;
+}
+
 u32 free_USER_revokedCert_INFO(USER_revokedCert_INFO* first) {
     while (first) {
-        USER_revokedCert_INFO* next = first->next;
+        // A block is released at once; the list goes on after its last node.
+        USER_revokedCert_INFO* next =
+            first->blockNodes > 1 ? first[first->blockNodes - 1].next : first->next;
         std::free(first);
         first = next;
     }
@@ -169,28 +181,30 @@ u32 u2l_REVOKED_CERT_LIST(const USER_revokedCert_INFO* first, DATA_BUFFER* out) 
     return 0;
 }
 
+// The entries are decoded where they stand in the list's encoding, into one
+// block of nodes; only what an entry needs while it is decoded is allocated
+// and released per entry, so the heap does not grow with the list.
 u32 l2u_REVOKED_CERT_LIST(const DATA_BUFFER* encoding, USER_revokedCert_INFO** first) {
     Clear_Err();
     *first = nullptr;
-    SequenceList elements;
-    if (ASN1_Decode_Sequence(encoding->length, encoding->data, elements.out()) != 0)
+    ASN1_ELEMENTS elements;
+    if (ASN1_Decode_Sequence_Elements(encoding->length, encoding->data, &elements) != 0)
         return fail(931, 1, "ASN1_Decode_Sequence");
-    EntryList users;
-    for (const ASN1_SEQUENCE* element = elements.head(); element; element = element->next) {
+    if (elements.count == 0) return 0;
+    USER_revokedCert_INFO* users = nullptr;
+    if (new_USER_revokedCert_INFO_block(elements.count, &users) != 0) return fail(931, 3, "malloc");
+    EntryList held;
+    held.append(users);
+    for (USER_revokedCert_INFO* user = users; user; user = user->next) {
+        const std::span<const u8> element = ASN1_Next_Element(&elements);
         CRL_REVOKED_CERT entry;
-        if (Der_Decode_CRL_REVOKED_CERT(element->element.length, element->element.data, &entry) !=
+        if (Der_Decode_CRL_REVOKED_CERT(static_cast<u32>(element.size()), element.data(), &entry) !=
             0)
             return fail(931, 2, "Der_Decode_CRL_REVOKED_CERT");
-        USER_revokedCert_INFO* user = nullptr;
-        if (new_USER_revokedCert_INFO(&user) != 0) {
-            free_CRL_REVOKED_CERT(&entry);
-            return fail(931, 3, "malloc");
-        }
-        users.append(user);
         const u32 result = l2u_REVOKED_CERT(&entry, user);
         free_CRL_REVOKED_CERT(&entry);
         if (result != 0) return fail(931, 4, "l2u_REVOKED_CERT");
     }
-    *first = users.release();
+    *first = held.release();
     return 0;
 }

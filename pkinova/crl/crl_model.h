@@ -51,6 +51,9 @@ struct USER_revokedCert_INFO {
     u8 invalidityPresent;
     u8 entryExtensionsPresent;
     USER_revokedCert_INFO* next;
+    // Nodes allocated together as one block starting at this node and linked
+    // in order (a decoded list); 0 for a node allocated alone.
+    u32 blockNodes;
 };
 
 // The caller-side body of a revocation list.
@@ -99,6 +102,7 @@ struct CRL_REVOKED_CERT {
 
 u32 ini_USER_crlTbsCertList_INFO(USER_crlTbsCertList_INFO* body);
 u32 new_USER_revokedCert_INFO(USER_revokedCert_INFO** out);
+u32 new_USER_revokedCert_INFO_block(u32 count, USER_revokedCert_INFO** out);
 u32 free_USER_revokedCert_INFO(USER_revokedCert_INFO* first);
 u32 ini_CRL_TBS_CERT_LIST(CRL_TBS_CERT_LIST* body);
 u32 free_CRL_TBS_CERT_LIST(CRL_TBS_CERT_LIST* body);
