@@ -118,8 +118,8 @@ TEST_F(CrlFunctions, VersionZeroIsWrittenAsAnInteger) {
     EXPECT_EQ(crl_decode_final(crl.handle, &extensions), 0u);
 }
 
-// A successful Final leaves the encoder empty: without a fresh Init there is
-// no signature algorithm to sign with, and the earlier entries are gone.
+// A successful Final leaves the encoder empty, signature algorithm included:
+// an Update and a Final without a fresh Init have nothing to sign with.
 TEST_F(CrlFunctions, FinalLeavesTheEncoderEmpty) {
     init();
     ASSERT_EQ(crl_encode_update(revoked(hex("01"), "20240101000000")), 0u);
@@ -355,11 +355,11 @@ TEST_F(CrlFunctions, SeventeenListsOpenAtOnce) {
         CrlFinal number;
         number.extensions = 0x1000;
         number.crlNumber = {static_cast<u8>(i + 1)};
-        ASSERT_EQ(crl_decode_init(finish(number), &open[i]), 0u) << i << "\n" << error_stack();
+        ASSERT_EQ(crl_decode_init(finish(number), &open[i]), 0u) << int{i} << "\n" << error_stack();
     }
     for (u8 i = kLists; i-- > 0;) {
         DecodedEntry entry;
-        ASSERT_EQ(crl_decode_update(open[i].handle, &entry), 0u) << i;
+        ASSERT_EQ(crl_decode_update(open[i].handle, &entry), 0u) << int{i};
         EXPECT_EQ(entry.serial, Bytes{static_cast<u8>(i + 1)});
     }
     // Every second list first, then the others.
