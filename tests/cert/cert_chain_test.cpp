@@ -6,7 +6,9 @@
 
 #include "cert/cert_calls.h"
 #include "cert/cert_keys.h"
+#include "core/element_list.h"
 #include "core/test_support.h"
+#include "request/request_fixtures.h"
 
 namespace {
 
@@ -92,6 +94,21 @@ TEST(CertChain, Pkcs7CarriesTheSet) {
 
 using CertVerify = CertKeys;
 
+// The certificate's body signed again with the key under SHA-1, in an
+// envelope whose outer algorithm says sha1WithRSAEncryption; the body's own
+// algorithm field stays as it was.
+Bytes signed_again_with_sha1(const Bytes& certificate, const std::string& key) {
+    SequenceList parts;
+    EXPECT_EQ(ASN1_Decode_Sequence(size32(certificate), certificate.data(), parts.out()), 0u);
+    const Bytes body = bytes_of_buffer(parts.head()->element);
+    uint8_t signature[128];
+    uint32_t signatureLength = 0;
+    EXPECT_EQ(Crypt_Gen_Signature(3, key.c_str(), "", body.data(), size32(body), signature,
+                                  &signatureLength),
+              0u);
+    return signed_envelope(body, kSha1WithRsa, Bytes(signature, signature + signatureLength));
+}
+
 TEST_F(CertVerify, SignatureUnderTheRootKey) {
     const Bytes root = issue(root_args());
     const Bytes leaf = issue(leaf_args());
@@ -119,6 +136,8 @@ TEST_F(CertVerify, SignatureUnderTheRootKey) {
         {"expired leaf: validity is not checked", issue(expired), root, 0},
         {"MD5", issue(md5), root, 0},
         {"MD2", issue(md2), root, 0},
+        {"body says MD5, outer algorithm and signature SHA-1",
+         signed_again_with_sha1(issue(md5), rootKey_), root, 0},
         {"leaf against itself", leaf, leaf, 1},
         {"signed by another key", issue(byLeafKey), root, 1},
         {"one body octet changed", changedBody, root, 1},

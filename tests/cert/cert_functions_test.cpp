@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cert/cert_calls.h"
 #include "cert/cert_keys.h"
@@ -81,6 +82,30 @@ std::vector<std::string> body_elements(const Bytes& certificate) {
         out.push_back(to_hex(bytes_of_buffer(cell->element)));
     free_COMMON_SIGNED_PACKET(&packet);
     return out;
+}
+
+// The OID content octets, in hex, of every extension of the certificate that
+// carries the BOOLEAN TRUE, in the order they stand.
+std::vector<std::string> critical_extensions(const Bytes& certificate) {
+    const Bytes field = hex(body_elements(certificate).back());
+    DATA_BUFFER list{0, nullptr};
+    u8 tag = 0;
+    EXPECT_EQ(ASN1_Decode_Explicit_Tag(size32(field), field.data(), &list, &tag), 0u);
+    SequenceList extensions;
+    EXPECT_EQ(ASN1_Decode_Sequence(list.length, list.data, extensions.out()), 0u);
+    free_DATA_BUFFER(&list);
+    std::vector<std::string> critical;
+    for (const ASN1_SEQUENCE* extension = extensions.head(); extension;
+         extension = extension->next) {
+        SequenceList items;
+        EXPECT_EQ(
+            ASN1_Decode_Sequence(extension->element.length, extension->element.data, items.out()),
+            0u);
+        const std::string oid = to_hex(bytes_of_buffer(items.head()->element));
+        if (to_hex(bytes_of_buffer(items.head()->next->element)) == "0101ff")
+            critical.push_back(oid.substr(4));  // after 06 and the length octet
+    }
+    return critical;
 }
 
 TEST_F(CertFunctions, EveryFieldAndExtensionRoundTrips) {
@@ -170,6 +195,13 @@ TEST_F(CertFunctions, ExtensionSetShapesTheBody) {
     EXPECT_EQ(out, Bytes(PKINOVA_CERT_SIZE, 0xEE));
     EXPECT_EQ(length, 3u);
 
+    // 0x020 names no extension: alone, set and critical, it writes exactly
+    // what an empty set writes.
+    CertArgs meaningless = leaf_args();
+    meaningless.extensions = 0x020;
+    meaningless.critical = 0x020;
+    EXPECT_EQ(to_hex(issue(meaningless)), to_hex(issue(leaf_args())));
+
     // Beside keyUsage, only keyUsage is written.
     a.extensions = kAki | kKeyUsage;
     a.keyUsage = 0x01;
@@ -182,6 +214,51 @@ TEST_F(CertFunctions, ExtensionSetShapesTheBody) {
     EXPECT_EQ(elements.back(),
               "a30f300d300b0603551d0f0404030207"
               "80");
+}
+
+// One critical flag at a time, with every extension written: the flag lands
+// on its own extension alone, and decoding hands back that bit alone.
+TEST_F(CertFunctions, EachCriticalBitMarksItsOwnExtension) {
+    constexpr uint32_t kSubjectKeyId = 0x200, kAuthorityKeyIdOfSigner = 0x400;
+    const struct {
+        uint32_t bit;
+        const char* oid;
+        uint32_t decoded;  // the bit decoding reports
+    } rows[] = {
+        {kKeyUsage, "551d0f", kKeyUsage},
+        {kPkup, "551d10", kPkup},
+        {kPolicies, "551d20", kPolicies},
+        {kBasic, "551d13", kBasic},
+        {kNetscape, "6086480186f8420101", kNetscape},
+        {kHashedRoot, "672a0700", kHashedRoot},
+        {kSetType, "672a0701", kSetType},
+        // The subject key identifier is not handed out; the signer's authority
+        // key identifier comes back as the authority key identifier.
+        {kSubjectKeyId, "551d0e", 0},
+        {kAuthorityKeyIdOfSigner, "551d23", kAki},
+    };
+    CertArgs a = leaf_args();
+    a.extensions = kKeyUsage | kPkup | kPolicies | kBasic | kNetscape | kHashedRoot | kSetType |
+                   kSubjectKeyId | kAuthorityKeyIdOfSigner;
+    a.keyUsage = 0x01;
+    a.pkupNotBefore = "20250101000000";
+    a.policies[0] = {kPolicyA, ""};
+    a.cA = 1;
+    a.netscapeCertType = 0x01;
+    a.setCertType = 0x01;
+    a.hashedRootKey = kRootDigest;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.oid);
+        a.critical = row.bit;
+        const Bytes certificate = issue(a);
+        ASSERT_FALSE(certificate.empty());
+        EXPECT_EQ(critical_extensions(certificate), std::vector<std::string>{row.oid});
+        DecodedCert d;
+        ASSERT_EQ(decode_cert(certificate, d), 0u) << error_stack();
+        EXPECT_EQ(d.extensions, kKeyUsage | kPkup | kPolicies | kBasic | kNetscape | kHashedRoot |
+                                    kSetType | kAki);
+        EXPECT_EQ(d.critical, row.decoded);
+    }
 }
 
 TEST_F(CertFunctions, PoliciesTakeTheFirstGroupsInOrder) {

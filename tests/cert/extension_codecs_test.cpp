@@ -424,6 +424,14 @@ TEST(SetHashedRootKey, FixedPrefixThenDigest) {
     ASSERT_EQ(read_extensions(der, back.get()), 0u) << error_stack();
     EXPECT_EQ(to_hex({back->setHashedRootKey.digest, back->setHashedRootKey.digestLength}),
               to_hex(digest));
+
+    // A value of the 29 prefix octets alone holds a digest of no octets.
+    auto prefixOnly = empty_info();
+    ASSERT_EQ(
+        read_extensions(extensions_field({{oid::kSetHashedRootKey, prefix}}), prefixOnly.get()), 0u)
+        << error_stack();
+    EXPECT_EQ(prefixOnly->present[kExtSetHashedRootKey], 1u);
+    EXPECT_EQ(prefixOnly->setHashedRootKey.digestLength, 0u);
 }
 
 }  // namespace

@@ -65,10 +65,16 @@ TEST(Char2Int, RefusedTextWritesNothing) {
 
 TEST(Int2Char, BytesToDecimalText) {
     struct Case {
-        const char* bytes;
+        std::string bytes;
         const char* text;
     } cases[] = {
-        {"01 00", "256"}, {"00 00", ""}, {"", ""}, {"00 07", "7"}, {"01 00 00 00 00", "4294967296"},
+        {"01 00", "256"},
+        {"00 00", ""},
+        {"", ""},
+        {"00 07", "7"},
+        {"01 00 00 00 00", "4294967296"},
+        // The longest input, 128 octets: 127 zero octets, then 01.
+        {std::string(2 * 127, '0') + "01", "1"},
     };
     for (const Case& c : cases) {
         const Bytes bytes = hex(c.bytes);

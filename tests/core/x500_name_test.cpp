@@ -335,6 +335,8 @@ TEST_F(BmpTable, ValueConvertsThroughTheTable) {
         std::string stack;
     } cases[] = {
         {"single and double byte", "1E 04 00 41 4E 2D", "41 D6 D0", ""},
+        // The table maps these units to 00 00: a look-up would give 80 80.
+        {"units 0080 to 00FF stay single bytes", "1E 04 00 80 00 FF", "80 FF", ""},
         {"empty content", "1E 00", "", ""},
         {"odd content length", "1E 03 00 41 42", nullptr,
          stack_of({entry(156, 7, "data length odd")})},

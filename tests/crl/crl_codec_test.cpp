@@ -102,6 +102,22 @@ TEST(CrlEntryExtensions, WrittenAsPlainSequenceAndReadBack) {
     EXPECT_EQ(back.invalidityCritical, 0u);
 }
 
+TEST(CrlEntryExtensions, ExplicitFalseIsNotCritical) {
+    const Bytes isFalse = hex("01 01 00");
+    const Bytes der = seq(
+        {seq({kDerCrlReason, isFalse, tlv(0x04, hex("03 03 00 40 00"))}),
+         seq({kDerInvalidityDate, isFalse, tlv(0x04, tlv(0x18, text_bytes("20240301120000Z")))})});
+    USER_revokedCert_INFO back{};
+    back.reasonCritical = back.invalidityCritical = 7;
+    DATA_BUFFER buffer = view(der);
+    ASSERT_EQ(l2u_CRL_ENTRY_EXTENSIONS(&buffer, &back), 0u) << error_stack();
+    EXPECT_EQ(back.reasonPresent, 1);
+    EXPECT_EQ(back.reason, 0x02u);
+    EXPECT_EQ(back.reasonCritical, 0u);
+    EXPECT_EQ(back.invalidityPresent, 1);
+    EXPECT_EQ(back.invalidityCritical, 0u);
+}
+
 TEST(CrlEntryExtensions, OverlongInvalidityDateIsRefused) {
     const USER_revokedCert_INFO user = entry_with(0, false, std::string(31, '1').c_str(), false);
     DATA_BUFFER der{};

@@ -49,8 +49,8 @@ protected:
 std::string CrlFunctions::folder_;
 std::string CrlFunctions::keyFile_;
 
-// The tags of the TBSCertList's elements, read from the outside in.
-std::vector<u8> body_tags(const Bytes& der) {
+// The TBSCertList's elements, read from the outside in.
+std::vector<Bytes> body_elements(const Bytes& der) {
     auto skip_header = [&](size_t at, size_t* content) {
         size_t n = der[at + 1];
         size_t header = 2;
@@ -68,12 +68,21 @@ std::vector<u8> body_tags(const Bytes& der) {
     size_t tbsLength = 0;
     size_t at = skip_header(tbs, &tbsLength);
     const size_t end = at + tbsLength;
-    std::vector<u8> tags;
+    std::vector<Bytes> elements;
     while (at < end) {
-        tags.push_back(der[at]);
         size_t n = 0;
-        at = skip_header(at, &n) + n;
+        const size_t next = skip_header(at, &n) + n;
+        elements.emplace_back(der.begin() + static_cast<long>(at),
+                              der.begin() + static_cast<long>(next));
+        at = next;
     }
+    return elements;
+}
+
+// The tags of the TBSCertList's elements.
+std::vector<u8> body_tags(const Bytes& der) {
+    std::vector<u8> tags;
+    for (const Bytes& element : body_elements(der)) tags.push_back(element[0]);
     return tags;
 }
 
@@ -95,6 +104,30 @@ TEST_F(CrlFunctions, ListWithoutEntriesOrExtensionsHasFourElements) {
     DecodedExtensions extensions;
     ASSERT_EQ(crl_decode_final(crl.handle, &extensions), 0u);
     EXPECT_EQ(extensions.extensions, 0u);
+}
+
+TEST_F(CrlFunctions, VersionZeroIsWrittenAsAnInteger) {
+    init("", 0);
+    const Bytes der = finish();
+    EXPECT_EQ(to_hex(body_elements(der)[0]), "020100");
+    DecodedCrl crl;
+    crl.version = 7;
+    ASSERT_EQ(crl_decode_init(der, &crl), 0u) << error_stack();
+    EXPECT_EQ(crl.version, 0u);
+    DecodedExtensions extensions;
+    EXPECT_EQ(crl_decode_final(crl.handle, &extensions), 0u);
+}
+
+// A successful Final leaves the encoder empty, signature algorithm included:
+// an Update and a Final without a fresh Init have nothing to sign with.
+TEST_F(CrlFunctions, FinalLeavesTheEncoderEmpty) {
+    init();
+    ASSERT_EQ(crl_encode_update(revoked(hex("01"), "20240101000000")), 0u);
+    finish();
+    ASSERT_EQ(crl_encode_update(revoked(hex("02"), "20240101000000")), 0u);
+    Bytes der;
+    EXPECT_EQ(crl_encode_final({}, keyFile_, 2, &der), 1u);
+    EXPECT_TRUE(has_error(303, 1, "Algorithm_Uid2Oid")) << error_stack();
 }
 
 TEST_F(CrlFunctions, EntriesComeBackInCallOrderWithTheirExtensions) {
@@ -308,6 +341,35 @@ TEST_F(CrlFunctions, HandlesStayApartAndDieWithFinal) {
     EXPECT_EQ(crl_decode_final(b.handle, &extensions), 0u);
     EXPECT_EQ(crl_decode_final(b.handle, &extensions), 1u);
     EXPECT_EQ(crl_decode_final(c.handle, &extensions), 0u);
+}
+
+// More lists open at once than a small fixed table would hold: each hands
+// out its own entry and its own CRL number, whatever order they are read and
+// closed in.
+TEST_F(CrlFunctions, SeventeenListsOpenAtOnce) {
+    constexpr u8 kLists = 17;
+    std::vector<DecodedCrl> open(kLists);
+    for (u8 i = 0; i < kLists; ++i) {
+        init();
+        ASSERT_EQ(crl_encode_update(revoked({static_cast<u8>(i + 1)}, "20240101000000")), 0u);
+        CrlFinal number;
+        number.extensions = 0x1000;
+        number.crlNumber = {static_cast<u8>(i + 1)};
+        ASSERT_EQ(crl_decode_init(finish(number), &open[i]), 0u) << int{i} << "\n" << error_stack();
+    }
+    for (u8 i = kLists; i-- > 0;) {
+        DecodedEntry entry;
+        ASSERT_EQ(crl_decode_update(open[i].handle, &entry), 0u) << int{i};
+        EXPECT_EQ(entry.serial, Bytes{static_cast<u8>(i + 1)});
+    }
+    // Every second list first, then the others.
+    for (const size_t first : {0, 1}) {
+        for (size_t i = first; i < kLists; i += 2) {
+            DecodedExtensions extensions;
+            ASSERT_EQ(crl_decode_final(open[i].handle, &extensions), 0u) << i;
+            EXPECT_EQ(extensions.crlNumber, Bytes{static_cast<u8>(i + 1)});
+        }
+    }
 }
 
 // A list as current CAs issue it: signed with ECDSA (no parameters), an

@@ -1,11 +1,13 @@
 // Shared pieces of the bounds sweep: hand-built DER for crafted inputs, the
-// certificate they are put into, and the two table runners: one for decoded
-// values at an output's width and one over, one for callers' arguments at
-// their limit and one over.
+// certificate, revocation list and request they are put into, the outputs
+// of the decoding calls behind guard bytes, and the two table runners: one
+// for decoded values at an output's width and one over, one for callers'
+// arguments at their limit and one over.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -114,6 +116,122 @@ inline Bytes policy_extension(const Bytes& policyOid, const std::string& cps) {
     return extension(oid("551d20"), seq({seq({policy})}));
 }
 
+// Where commonName sits among the sixteen name texts.
+inline constexpr int kCommonName = 4;
+
+// ---- Revocation lists -------------------------------------------------------------
+
+struct CrlPieces {
+    Bytes parameters = kNull;
+    Bytes issuer = name_cn("CA");
+    Bytes entrySerial = tlv(0x02, {0x01});
+    Bytes entryExtension;  // one entry extension, or none
+    Bytes listExtension;   // one list extension, or none
+};
+
+// A list of one entry with a made-up signature.
+inline Bytes revocation_list(const CrlPieces& p) {
+    const Bytes date = tlv(0x17, text_bytes("240101000000Z"));
+    Bytes entry = cat({p.entrySerial, date});
+    if (!p.entryExtension.empty()) entry = cat({entry, seq({p.entryExtension})});
+    Bytes body = cat({hex("020101"), algorithm(kMd5WithRsaOid, p.parameters), p.issuer, date,
+                      seq({tlv(0x30, entry)})});
+    if (!p.listExtension.empty()) body = cat({body, tlv(0xA0, seq({p.listExtension}))});
+    return signed_envelope(tlv(0x30, body), algorithm(kMd5WithRsaOid, kNull), key_octets(128));
+}
+
+// Every output of the three decoding calls, each as wide as the interface
+// says and followed by guard bytes.
+struct DecodedCrlOutputs {
+    uint32_t handle = kUntouched, version = kUntouched, algorithm = kUntouched;
+    Guarded<1024> parameters;
+    uint32_t parametersLength = kUntouched;
+    std::array<Guarded<256>, 16> issuer;
+    Guarded<15> thisUpdate, nextUpdate;
+    Guarded<128> serial;
+    uint32_t serialLength = kUntouched;
+    Guarded<15> revocationDate;
+    uint32_t entrySelector = kUntouched, entryCritical = kUntouched, reason = kUntouched;
+    Guarded<64> invalidityDate;
+    uint32_t listSelector = kUntouched, listCritical = kUntouched;
+    std::array<Guarded<256>, 16> authorityName;
+    Guarded<128> authoritySerial;
+    uint32_t authoritySerialLength = kUntouched;
+    Guarded<128> crlNumber;
+    uint32_t crlNumberLength = kUntouched;
+
+    // The three calls, each into this record's outputs.
+    uint32_t init(const Bytes& der) {
+        auto i = [this](int f) { return issuer[f].text(); };
+        return Crypt_Decode_Crl_Init(&handle, der.data(), static_cast<int32_t>(der.size()),
+                                     &version, &algorithm, parameters.data(), &parametersLength,
+                                     i(0), i(1), i(2), i(3), i(4), i(5), i(6), i(7), i(8), i(9),
+                                     i(10), i(11), i(12), i(13), i(14), i(15), thisUpdate.text(),
+                                     nextUpdate.text());
+    }
+    uint32_t update(uint32_t list) {
+        return Crypt_Decode_Crl_Update(list, serial.data(), &serialLength, revocationDate.text(),
+                                       &entrySelector, &entryCritical, &reason,
+                                       invalidityDate.text());
+    }
+    uint32_t final(uint32_t list) {
+        auto a = [this](int f) { return authorityName[f].text(); };
+        return Crypt_Decode_Crl_Final(list, &listSelector, &listCritical, a(0), a(1), a(2), a(3),
+                                      a(4), a(5), a(6), a(7), a(8), a(9), a(10), a(11), a(12),
+                                      a(13), a(14), a(15), authoritySerial.data(),
+                                      &authoritySerialLength, crlNumber.data(), &crlNumberLength);
+    }
+    // Init's result; a list that opens is read to its end and closed.
+    uint32_t run(const Bytes& der) {
+        const uint32_t result = init(der);
+        if (result != 0) return result;
+        update(handle);
+        final(handle);
+        return 0;
+    }
+    bool guards_intact() const {
+        bool ok = parameters.guard_intact() && thisUpdate.guard_intact() &&
+                  nextUpdate.guard_intact() && serial.guard_intact() &&
+                  revocationDate.guard_intact() && invalidityDate.guard_intact() &&
+                  authoritySerial.guard_intact() && crlNumber.guard_intact();
+        for (const auto* names : {&issuer, &authorityName})
+            for (const auto& field : *names) ok = ok && field.guard_intact();
+        return ok;
+    }
+    bool untouched() const {
+        return handle == kUntouched && version == kUntouched && parametersLength == kUntouched &&
+               parameters.bytes[0] == Guarded<1>::kGuardByte &&
+               issuer[kCommonName].bytes[0] == Guarded<1>::kGuardByte &&
+               thisUpdate.bytes[0] == Guarded<1>::kGuardByte;
+    }
+};
+
+// ---- Requests ---------------------------------------------------------------------
+
+struct DecodedPkcs10 {
+    uint32_t version = kUntouched;
+    std::array<Guarded<PKINOVA_NAME_TEXT_SIZE>, 16> names;
+    Guarded<PKINOVA_REQUEST_KEY_SIZE> key;
+    uint32_t keyLength = kUntouched;
+
+    uint32_t run(const Bytes& request) {
+        auto t = [this](int i) { return names[i].text(); };
+        return Crypt_Decode_Pkcs10(request.data(), size32(request), &version, t(0), t(1), t(2),
+                                   t(3), t(4), t(5), t(6), t(7), t(8), t(9), t(10), t(11), t(12),
+                                   t(13), t(14), t(15), key.data(), &keyLength);
+    }
+    bool guards_intact() const {
+        bool ok = key.guard_intact();
+        for (const auto& field : names) ok = ok && field.guard_intact();
+        return ok;
+    }
+};
+
+inline Bytes pkcs10(const Bytes& subject, const Bytes& key) {
+    const Bytes body = seq({hex("020100"), subject, spki(key), hex("A000")});
+    return signed_envelope(body, kMd5WithRsa, key_octets(128));
+}
+
 // ---- The sweep --------------------------------------------------------------------
 
 // What one call did: its result, the length of the value under test as
@@ -165,9 +283,6 @@ inline void sweep(const std::vector<Width>& rows) {
         EXPECT_TRUE(over.untouched);
     }
 }
-
-// Where commonName sits among the sixteen name texts.
-inline constexpr int kCommonName = 4;
 
 inline size_t text_length(const char* text) { return std::strlen(text); }
 

@@ -192,80 +192,6 @@ TEST(DecodedWidths, CertificateOutputs) {
 
 // ---- Revocation lists -------------------------------------------------------------
 
-struct CrlPieces {
-    Bytes parameters = kNull;
-    Bytes issuer = name_cn("CA");
-    Bytes entrySerial = tlv(0x02, {0x01});
-    Bytes entryExtension;  // one entry extension, or none
-    Bytes listExtension;   // one list extension, or none
-};
-
-// A list of one entry with a made-up signature.
-Bytes revocation_list(const CrlPieces& p) {
-    const Bytes date = tlv(0x17, text_bytes("240101000000Z"));
-    Bytes entry = cat({p.entrySerial, date});
-    if (!p.entryExtension.empty()) entry = cat({entry, seq({p.entryExtension})});
-    Bytes body = cat({hex("020101"), algorithm(kMd5WithRsaOid, p.parameters), p.issuer, date,
-                      seq({tlv(0x30, entry)})});
-    if (!p.listExtension.empty()) body = cat({body, tlv(0xA0, seq({p.listExtension}))});
-    return signed_envelope(tlv(0x30, body), algorithm(kMd5WithRsaOid, kNull), key_octets(128));
-}
-
-// Every output of the three decoding calls, each as wide as the interface
-// says and followed by guard bytes.
-struct DecodedCrlOutputs {
-    uint32_t handle = kUntouched, version = kUntouched, algorithm = kUntouched;
-    Guarded<1024> parameters;
-    uint32_t parametersLength = kUntouched;
-    std::array<Guarded<256>, 16> issuer;
-    Guarded<15> thisUpdate, nextUpdate;
-    Guarded<128> serial;
-    uint32_t serialLength = kUntouched;
-    Guarded<15> revocationDate;
-    uint32_t entrySelector = kUntouched, entryCritical = kUntouched, reason = kUntouched;
-    Guarded<64> invalidityDate;
-    uint32_t listSelector = kUntouched, listCritical = kUntouched;
-    std::array<Guarded<256>, 16> authorityName;
-    Guarded<128> authoritySerial;
-    uint32_t authoritySerialLength = kUntouched;
-    Guarded<128> crlNumber;
-    uint32_t crlNumberLength = kUntouched;
-
-    // Init's result; a list that opens is read to its end and closed.
-    uint32_t run(const Bytes& der) {
-        auto i = [this](int f) { return issuer[f].text(); };
-        const uint32_t result =
-            Crypt_Decode_Crl_Init(&handle, der.data(), static_cast<int32_t>(der.size()), &version,
-                                  &algorithm, parameters.data(), &parametersLength, i(0), i(1),
-                                  i(2), i(3), i(4), i(5), i(6), i(7), i(8), i(9), i(10), i(11),
-                                  i(12), i(13), i(14), i(15), thisUpdate.text(), nextUpdate.text());
-        if (result != 0) return result;
-        Crypt_Decode_Crl_Update(handle, serial.data(), &serialLength, revocationDate.text(),
-                                &entrySelector, &entryCritical, &reason, invalidityDate.text());
-        auto a = [this](int f) { return authorityName[f].text(); };
-        Crypt_Decode_Crl_Final(handle, &listSelector, &listCritical, a(0), a(1), a(2), a(3), a(4),
-                               a(5), a(6), a(7), a(8), a(9), a(10), a(11), a(12), a(13), a(14),
-                               a(15), authoritySerial.data(), &authoritySerialLength,
-                               crlNumber.data(), &crlNumberLength);
-        return 0;
-    }
-    bool guards_intact() const {
-        bool ok = parameters.guard_intact() && thisUpdate.guard_intact() &&
-                  nextUpdate.guard_intact() && serial.guard_intact() &&
-                  revocationDate.guard_intact() && invalidityDate.guard_intact() &&
-                  authoritySerial.guard_intact() && crlNumber.guard_intact();
-        for (const auto* names : {&issuer, &authorityName})
-            for (const auto& field : *names) ok = ok && field.guard_intact();
-        return ok;
-    }
-    bool untouched() const {
-        return handle == kUntouched && version == kUntouched && parametersLength == kUntouched &&
-               parameters.bytes[0] == Guarded<1>::kGuardByte &&
-               issuer[kCommonName].bytes[0] == Guarded<1>::kGuardByte &&
-               thisUpdate.bytes[0] == Guarded<1>::kGuardByte;
-    }
-};
-
 Width crl_row(const char* name, size_t width, void (*change)(CrlPieces&, size_t),
               std::function<size_t(const DecodedCrlOutputs&)> length, const std::string& entry) {
     return {
@@ -336,30 +262,6 @@ TEST(DecodedWidths, RevocationListOutputs) {
 }
 
 // ---- Requests ---------------------------------------------------------------------
-
-struct DecodedPkcs10 {
-    uint32_t version = kUntouched;
-    std::array<Guarded<PKINOVA_NAME_TEXT_SIZE>, 16> names;
-    Guarded<PKINOVA_REQUEST_KEY_SIZE> key;
-    uint32_t keyLength = kUntouched;
-
-    uint32_t run(const Bytes& request) {
-        auto t = [this](int i) { return names[i].text(); };
-        return Crypt_Decode_Pkcs10(request.data(), size32(request), &version, t(0), t(1), t(2),
-                                   t(3), t(4), t(5), t(6), t(7), t(8), t(9), t(10), t(11), t(12),
-                                   t(13), t(14), t(15), key.data(), &keyLength);
-    }
-    bool guards_intact() const {
-        bool ok = key.guard_intact();
-        for (const auto& field : names) ok = ok && field.guard_intact();
-        return ok;
-    }
-};
-
-Bytes pkcs10(const Bytes& subject, const Bytes& key) {
-    const Bytes body = seq({hex("020100"), subject, spki(key), hex("A000")});
-    return signed_envelope(body, kMd5WithRsa, key_octets(128));
-}
 
 Width pkcs10_row(const char* name, size_t width, std::function<Bytes(size_t)> input,
                  std::function<size_t(const DecodedPkcs10&)> length, const std::string& entry) {
