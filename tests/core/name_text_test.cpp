@@ -9,19 +9,13 @@
 
 #include "core/error_stack.h"
 #include "core/x500_name.h"
-#include "support/der_build.h"
+#include "support/name_der.h"
 #include "test_support.h"
 
 namespace {
 
 constexpr uint32_t kUntouched = 0xA5A5A5A5;
 constexpr char kGuard = '\x7F';
-
-Bytes attribute(const char* oidHex, u8 tag, const Bytes& value) {
-    return seq({tlv(0x06, hex(oidHex)), tlv(tag, value)});
-}
-Bytes rdn(std::initializer_list<Bytes> attributes) { return tlv(0x31, cat(attributes)); }
-Bytes name(std::initializer_list<Bytes> rdns) { return tlv(0x30, cat(rdns)); }
 
 const char* const kCN = "55 04 03";
 const char* const kO = "55 04 0A";
