@@ -116,45 +116,6 @@ std::optional<std::string> not_a_ca(const Certificate& c, int usageBit) {
     return std::nullopt;
 }
 
-std::optional<RawExtension> find_extension(std::span<const std::uint8_t> der,
-                                           std::string_view oid) {
-    // Certificate ::= SEQUENCE { tbsCertificate SEQUENCE { ..., [3] EXPLICIT
-    // SEQUENCE OF Extension }, ... }; Extension ::= SEQUENCE { extnID,
-    // critical BOOLEAN DEFAULT FALSE, extnValue OCTET STRING }.
-    const auto outer = element_at(der, 0);
-    const auto body = outer ? element_at(der, outer->content) : std::nullopt;
-    if (!body) return std::nullopt;
-    for (auto field = element_at(der, body->content); field && field->end <= body->end;
-         field = element_at(der, field->end)) {
-        if (field->tag != 0xA3) {
-            if (field->end == body->end) break;
-            continue;
-        }
-        const auto list = element_at(der, field->content);
-        if (!list || list->tag != 0x30) return std::nullopt;
-        for (auto extension = element_at(der, list->content);
-             extension && extension->end <= list->end;
-             extension = element_at(der, extension->end)) {
-            const auto id = element_at(der, extension->content);
-            if (!id || id->tag != 0x06) return std::nullopt;
-            auto value = element_at(der, id->end);
-            bool critical = false;
-            if (value && value->tag == 0x01) {
-                critical = value->end > value->content && der[value->content] != 0;
-                value = element_at(der, value->end);
-            }
-            if (!value || value->tag != 0x04) return std::nullopt;
-            if (dotted_oid(der.subspan(id->content, id->end - id->content)) == oid)
-                return RawExtension{critical,
-                                    {der.begin() + static_cast<long>(value->content),
-                                     der.begin() + static_cast<long>(value->end)}};
-            if (extension->end == list->end) break;
-        }
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 int path_length_of(const Certificate& c) {
     return (c.extensions & kBasic) && c.cA ? c.pathLength : -1;
 }

@@ -87,13 +87,17 @@ struct Certificate {
     USER_PRIVATE_EXTENSIONS privateExtensions;
 };
 
-// An extension found in a certificate's DER by its dotted identifier: its
-// critical flag and the extnValue octets.
-struct RawExtension {
-    bool critical;
-    Bytes value;
-};
-std::optional<RawExtension> find_extension(std::span<const std::uint8_t> der, std::string_view oid);
+// `pkinova show cert`: every extension of the certificate in its order, as
+// `openssl x509 -text` prints them.
+void print_extensions(const Certificate& d, std::span<const std::uint8_t> der);
+
+// The lines of an extension value the tool reads itself, indented as
+// openssl's -text does; nothing when the value does not parse.
+std::optional<std::string> subject_key_identifier_lines(std::span<const std::uint8_t> value);
+std::optional<std::string> general_names_lines(std::span<const std::uint8_t> value);
+std::optional<std::string> extended_key_usage_lines(std::span<const std::uint8_t> value);
+std::optional<std::string> crl_distribution_points_lines(std::span<const std::uint8_t> value);
+std::optional<std::string> information_access_lines(std::span<const std::uint8_t> value);
 
 // The name of a signature algorithm code as openssl prints it.
 std::string_view algorithm_name(std::uint32_t code);

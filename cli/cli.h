@@ -324,6 +324,21 @@ int path_length_of(const Certificate& c);
 std::string printed_name(const char (&fields)[16][256], bool slashes);
 std::string printed_name(const NameTexts& fields, bool slashes);
 
+// The library's RFC 4514 text of a whole name (every attribute, the last RDN
+// first) in openssl's layouts, the RDNs in the order of the encoding:
+// "C = CN, O = Quorvane + OU = Sales" and "/C=CN/O=Quorvane+OU=Sales".
+std::string oneline_name(std::string_view rfc4514);
+std::string slashed_name(std::string_view rfc4514);
+// The RFC 4514 text of a DER Name, or of a certificate's issuer (which 0)
+// or subject (1), through the library; nothing when it refuses the name.
+std::optional<std::string> name_text(std::span<const std::uint8_t> name);
+std::optional<std::string> certificate_name_text(std::span<const std::uint8_t> der,
+                                                 std::uint32_t which);
+// The element at `index` of a signed object's body (a list's or a
+// request's), counted after the version INTEGER when one comes first.
+std::optional<std::span<const std::uint8_t>> body_element(std::span<const std::uint8_t> der,
+                                                          std::size_t index);
+
 // `pkinova show KIND FILE` handlers.
 int show_cert(const std::string& path);
 int show_crl(const std::string& path);

@@ -192,12 +192,21 @@ int show_req(const std::string& path) {
         return library_failure(path + " is not a PKCS #10 request the library can read",
                                "Crypt_Decode_Pkcs10");
     }
-    NameTexts texts;
-    for (std::size_t i = 0; i < kNameCount; ++i) texts[i] = names[i].data();
+    // CertificationRequestInfo: version, subject, ...; the library's text of
+    // the whole name, or the sixteen fields if it has none.
+    const auto subjectName = body_element(*der, 0);
+    auto subject = subjectName ? name_text(*subjectName) : std::nullopt;
+    if (subject) {
+        subject = oneline_name(*subject);
+    } else {
+        NameTexts texts;
+        for (std::size_t i = 0; i < kNameCount; ++i) texts[i] = names[i].data();
+        subject = printed_name(texts, false);
+    }
     std::printf(
         "Certificate Request:\n    Data:\n        Version: %u (0x%x)\n        Subject: %s\n"
         "        Subject Public Key Info:\n            Public Key Algorithm: rsaEncryption\n",
-        version + 1, version, printed_name(texts, false).c_str());
+        version + 1, version, subject->c_str());
     print_rsa_key({key.data(), keyLength}, 16);
     return kExitOk;
 }

@@ -45,12 +45,15 @@ constexpr Command kCommands[] = {
      2,
      run_show,
      "KIND is one of:\n"
-     "  cert   an X.509 certificate (the serial in decimal and hexadecimal)\n"
+     "  cert   an X.509 certificate (the serial in decimal and hexadecimal), every extension:\n"
+     "         by openssl's name with its value where the tool reads it, else in hex\n"
      "  crl    a certificate revocation list\n"
      "  req    a PKCS #10 request\n"
      "  spkac  a Netscape SPKAC (openssl's SPKAC= line, Base64 or DER)\n"
      "  key    a private key (key file, PEM \"RSA PRIVATE KEY\" or PKCS #8) or a public key:\n"
      "         its size, the SHA-1 fingerprint of the modulus and the public key in PEM\n"
+     "Names show every attribute in the order of the encoding, \"C = CN, O = Quorvane\",\n"
+     "values in UTF-8 with the escapes of RFC 4514 (\\, for a comma in a value).\n"
      "example: pkinova show cert alice.pem"},
 };
 

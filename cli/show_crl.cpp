@@ -69,7 +69,11 @@ int show_crl(const std::string& path) {
     std::printf("        Version %u (0x%x)\n", version + 1, version);
     std::printf("        Signature Algorithm: %s\n",
                 std::string(algorithm_name(algorithm)).c_str());
-    std::printf("        Issuer: %s\n", printed_name(issuer, false).c_str());
+    // TBSCertList: version, signature, issuer, ...
+    const auto issuerName = body_element(*der, 1);
+    const auto issuerText = issuerName ? name_text(*issuerName) : std::nullopt;
+    std::printf("        Issuer: %s\n", issuerText ? oneline_name(*issuerText).c_str()
+                                                   : printed_name(issuer, false).c_str());
     std::printf("        Last Update: %s\n", printed_time(thisUpdate).c_str());
     std::printf("        Next Update: %s\n",
                 nextUpdate[0] ? printed_time(nextUpdate).c_str() : "NONE");

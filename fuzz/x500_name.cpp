@@ -1,5 +1,6 @@
 // The Name decoder on arbitrary bytes, with and without a BMP table, and the
-// caller-side form and the encoder on whatever it accepts.
+// caller-side form and the encoder on whatever it accepts; the name's text,
+// measured and then written into exactly the room it needs.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,5 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Crypt_GetBMPTable(nullptr);
+    uint32_t length = 0;
+    char none[1];
+    if (Crypt_Get_Name_Text(data, static_cast<uint32_t>(size), none, 0, &length) == 2) {
+        std::vector<char> text(length + 1);
+        uint32_t written = 0;
+        if (Crypt_Get_Name_Text(data, static_cast<uint32_t>(size), text.data(), length + 1,
+                                &written) != 0 ||
+            written != length || text[length] != '\0')
+            __builtin_trap();
+    }
     return 0;
 }

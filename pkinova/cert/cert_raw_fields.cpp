@@ -20,7 +20,6 @@ namespace {
 
 constexpr u32 kOk = 0;
 constexpr u32 kNotDecoded = 1;
-constexpr u32 kTextTooLong = 2;
 constexpr u32 kNoSuchExtension = 2;
 constexpr u32 kTooSmall = 3;
 
@@ -83,15 +82,7 @@ extern "C" PKINOVA_API uint32_t Crypt_Get_Name_Text_FromCert(const uint8_t* cert
         body.elements.at((which == 0 ? kIssuerIndex : kSubjectIndex) + skip);
     if (!name) return kNotDecoded;
 
-    // Measure first; write only when the text and its NUL fit.
-    TextSink measure{nullptr, 0, 0};
-    if (Name_Text(name->element.length, name->element.data, &measure) != 0) return kNotDecoded;
-    *textLength = measure.length;
-    if (measure.length >= capacity) return kTextTooLong;
-    TextSink sink{text, capacity, 0};
-    Name_Text(name->element.length, name->element.data, &sink);
-    text[sink.length] = '\0';
-    return kOk;
+    return Name_Text_Into(name->element.length, name->element.data, text, capacity, textLength);
 }
 
 extern "C" PKINOVA_API uint32_t

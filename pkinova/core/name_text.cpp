@@ -13,8 +13,11 @@
 #include <string_view>
 
 #include "core/element_list.h"
+#include "core/error_stack.h"
 #include "core/oid_text.h"
 #include "core/unicode_strings.h"
+#include "core/x500_name.h"
+#include "pkinova.h"
 
 namespace {
 
@@ -86,10 +89,9 @@ u32 next_utf8(std::span<const u8> text, std::size_t* i) {
     return c;
 }
 
-// The characters of a string value, or false (nothing written) when the
-// content is not a whole number of valid characters.
-bool put_string(std::span<const u8> content, int width, TextSink* out) {
-    if (width == 0 && !Utf8_Is_Well_Formed(content)) return false;
+// Whether the content is a whole number of valid characters of its width.
+bool whole_characters(std::span<const u8> content, int width) {
+    if (width == 0) return Utf8_Is_Well_Formed(content);
     if (width > 1) {
         if (content.size() % static_cast<u32>(width) != 0) return false;
         for (std::size_t i = 0; i < content.size(); i += static_cast<u32>(width)) {
@@ -98,6 +100,13 @@ bool put_string(std::span<const u8> content, int width, TextSink* out) {
             if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
         }
     }
+    return true;
+}
+
+// The characters of a string value, or false (nothing written) when the
+// content is not a whole number of valid characters.
+bool put_string(std::span<const u8> content, int width, TextSink* out) {
+    if (!whole_characters(content, width)) return false;
     std::size_t i = 0;
     while (i < content.size()) {
         const bool first = i == 0;
@@ -145,12 +154,13 @@ u32 put_attribute(const DATA_BUFFER& element, TextSink* out) {
     const std::span<const u8> whole(value->element.data, value->element.length);
     const int width = char_width(whole[0]);
     std::span<const u8> text;
-    if (dotted || width < 0 ||
-        Open_Value_Encoding(208, whole[0], value->element.length, value->element.data, &text) !=
-            0 ||
-        !put_string(text, width, out)) {
-        put_dump(whole, out);
-    }
+    const bool opened = width >= 0 && Open_Value_Encoding(208, whole[0], value->element.length,
+                                                          value->element.data, &text) == 0;
+    // A malformed UTF8String or UniversalString fails the name, as it fails
+    // the name decoder, whatever the attribute type.
+    const bool unicode = whole[0] == kTagUTF8String || whole[0] == kTagUniversalString;
+    if (opened && unicode && !whole_characters(text, width)) return 1;
+    if (dotted || !opened || !put_string(text, width, out)) put_dump(whole, out);
     return 0;
 }
 
@@ -177,4 +187,29 @@ u32 Name_Text(u32 length, const u8* name, TextSink* out) {
         }
     }
     return 0;
+}
+
+u32 Name_Text_Into(u32 length, const u8* name, char* text, u32 capacity, u32* textLength) {
+    // Measure first; write only when the text and its NUL fit.
+    TextSink measure{nullptr, 0, 0};
+    if (Name_Text(length, name, &measure) != 0) return 1;
+    *textLength = measure.length;
+    if (measure.length >= capacity) return 2;
+    TextSink sink{text, capacity, 0};
+    Name_Text(length, name, &sink);
+    text[sink.length] = '\0';
+    return 0;
+}
+
+// The name is first read by the decoder every certificate, list and request
+// name goes through, so that the text answers for exactly the names they
+// accept; its entries stay on the error stack when it refuses one.
+extern "C" PKINOVA_API uint32_t Crypt_Get_Name_Text(const uint8_t* name, uint32_t nameLength,
+                                                    char* text, uint32_t capacity,
+                                                    uint32_t* textLength) {
+    Clear_Err();
+    X500_NAME* decoded = nullptr;
+    if (Der_Decode_X500_Name(nameLength, name, &decoded) != 0) return 1;
+    free_X500_NAME(decoded);
+    return Name_Text_Into(nameLength, name, text, capacity, textLength);
 }

@@ -20,5 +20,13 @@ struct TextSink {
 // serialNumber, ...) prints it and its value as UTF-8 with the special
 // characters escaped; any other type prints its dotted identifier and the
 // value as '#' and the hexadecimal DER, as does a value that is no
-// character string. 0, or 1 when the Name does not parse.
+// character string. 0, or 1 when the Name does not parse or holds a
+// UTF8String or UniversalString value that is no whole number of valid
+// characters.
 u32 Name_Text(u32 length, const u8* name, TextSink* out);
+
+// Name_Text into a caller's room: the text and its NUL when they fit
+// capacity, textLength the length without the NUL. 0; 1 as Name_Text; 2 the
+// text and its NUL do not fit (textLength receives the length needed and
+// nothing is written).
+u32 Name_Text_Into(u32 length, const u8* name, char* text, u32 capacity, u32* textLength);

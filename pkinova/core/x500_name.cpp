@@ -132,12 +132,15 @@ u32 encode_rdn(const X500_NAME& node, DATA_BUFFER* element) {
 }
 
 // The value of an AttributeTypeAndValue, by its tag; UTF8String and
-// UniversalString values become UTF-8. The decoder's result is not looked
-// at: a value it cannot read stays empty, its entry stays on the error
-// stack, and the name is read on.
+// UniversalString values become UTF-8. For the older string types the
+// decoder's result is not looked at: a value it cannot read stays empty, its
+// entry stays on the error stack, and the name is read on. A UTF8String or
+// UniversalString that is no whole number of characters fails as any other
+// type the name cannot carry does.
 u32 decode_value(const DATA_BUFFER& element, DATA_BUFFER* value) {
     using Decoder = u32 (*)(u32, const u8*, DATA_BUFFER*);
     Decoder decoder = nullptr;
+    bool checked = false;
     switch (element.data[0]) {
         case kTagPrintableString:
             decoder = ASN1_Decode_PrintableString;
@@ -153,14 +156,17 @@ u32 decode_value(const DATA_BUFFER& element, DATA_BUFFER* value) {
             break;
         case kTagUTF8String:
             decoder = ASN1_Decode_UTF8String;
+            checked = true;
             break;
         case kTagUniversalString:
             decoder = ASN1_Decode_UniversalString;
+            checked = true;
             break;
         default:
             return fail(208, 12, "type error");
     }
-    decoder(element.length, element.data, value);
+    if (decoder(element.length, element.data, value) != 0 && checked)
+        return fail(208, 12, "type error");
     return 0;
 }
 

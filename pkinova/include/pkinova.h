@@ -285,13 +285,28 @@ PKINOVA_API uint32_t Crypt_Get_PubKey_FromCert(const uint8_t* certificate,
    NUL when they fit capacity; textLength the length without the NUL.
    0 success; 1 the certificate does not decode (as Crypt_Decode_Cert
    decides), the name holds an attribute type that is no well-formed object
-   identifier, or which is neither 0 nor 1; 2 the text and its NUL do not
+   identifier or a UTF8String or UniversalString value that is no whole
+   number of valid characters, or which is neither 0 nor 1; 2 the text and its NUL do not
    fit capacity: textLength receives the length needed and nothing is
    written. */
 PKINOVA_API uint32_t Crypt_Get_Name_Text_FromCert(const uint8_t* certificate,
                                                   uint32_t certificateLength, uint32_t which,
                                                   char* text, uint32_t capacity,
                                                   uint32_t* textLength);
+
+/* The DER of a Name (SEQUENCE OF RDN), for example the issuer of a
+   revocation list or the subject of a request, as one line of RFC 4514 text
+   exactly as Crypt_Get_Name_Text_FromCert writes a certificate's names.
+   text receives the text and its NUL when they fit capacity; textLength the
+   length without the NUL. 0 success; 1 the name does not decode as the
+   library reads the names of certificates, lists and requests (the
+   decoder's entries are on the error stack), holds an attribute type that
+   is no well-formed object identifier or a UTF8String or UniversalString
+   value that is no whole number of valid characters; 2 the text and its NUL
+   do not fit capacity: textLength receives the length needed and nothing is
+   written. */
+PKINOVA_API uint32_t Crypt_Get_Name_Text(const uint8_t* name, uint32_t nameLength, char* text,
+                                         uint32_t capacity, uint32_t* textLength);
 
 /* The extension at index (from 0, in certificate order), known or not: its
    identifier as dotted text with its NUL into oidText (at most oidCapacity

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cert/cert_calls.h"
-#include "support/der_build.h"
+#include "support/name_der.h"
 
 namespace {
 
@@ -22,12 +22,6 @@ const Bytes kEcPoint = cat({hex("04"), Bytes(64, 0x11)});
 const Bytes kEcKey =
     seq({seq({tlv(0x06, hex("2A 86 48 CE 3D 02 01")), tlv(0x06, hex("2A 86 48 CE 3D 03 01 07"))}),
          tlv(0x03, cat({hex("00"), kEcPoint}))});
-
-Bytes attribute(const char* oidHex, u8 tag, const Bytes& value) {
-    return seq({tlv(0x06, hex(oidHex)), tlv(tag, value)});
-}
-Bytes rdn(std::initializer_list<Bytes> attributes) { return tlv(0x31, cat(attributes)); }
-Bytes name(std::initializer_list<Bytes> rdns) { return tlv(0x30, cat(rdns)); }
 
 const char* const kCN = "55 04 03";
 const char* const kO = "55 04 0A";

@@ -247,11 +247,11 @@ TEST(X500NameDecode, ReadsTheFirstAttributeOfEachRdn) {
          "30 17 31 15 30 13 06 03 55 04 03 1C 0C 00 00 00 41 00 00 00 E9 00 01 F6 00",
          {{kCN, "A\xC3\xA9\xF0\x9F\x98\x80"}},
          ""},
-        {"malformed UTF-8 and UCS-4 leave their values empty",
+        {"malformed UTF-8 fails as a type the name cannot carry",
          "30 1E 31 0B 30 09 06 03 55 04 03 0C 02 C0 81"
          "     31 0F 30 0D 06 03 55 04 0A 1C 06 00 00 00 41 00 00",
          {},
-         ""},
+         stack_of({entry(157, 7, "invalid UTF-8"), entry(208, 12, "type error")})},
         {"other string types still fail (NumericString)",
          "30 0D 31 0B 30 09 06 03 55 04 03 12 02 31 32",
          {},

@@ -77,6 +77,7 @@ TEST(Exports, OrdinalsAreUnique) {
     EXPECT_EQ(def_exports().at("Crypt_Gen_Signature_Ex"), 1404);
     EXPECT_EQ(def_exports().at("Crypt_Gen_Signature_By_Prikey_Ex"), 1405);
     EXPECT_EQ(def_exports().at("Crypt_Encode_Pkcs10_Ex"), 1406);
+    EXPECT_EQ(def_exports().at("Crypt_Get_Name_Text"), 1407);
 }
 
 }  // namespace
