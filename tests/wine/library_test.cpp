@@ -84,10 +84,11 @@ TEST_P(LibraryTest, SignaturesAndEnvelopesCrossBetweenWindowsAndLinux) {
     EXPECT_EQ(ReadFile(Host("linux-with-win-key.sig")), ReadFile(Host("win.sig")));
 
     // Linux makes a key pair; Windows checks its signature and seals for it;
-    // Linux opens the envelope.
-    ASSERT_EQ(
-        Linux({WINE_SUITE_CLI, "genkey", Host("linux.key").string(), Host("linux.pub").string()}),
-        0);
+    // Linux opens the envelope. Envelopes are sealed for 1024-bit keys, so
+    // the pair is of that size rather than the tool's default.
+    ASSERT_EQ(Linux({WINE_SUITE_CLI, "genkey", "--bits", "1024", Host("linux.key").string(),
+                     Host("linux.pub").string()}),
+              0);
     ASSERT_EQ(Linux({WINE_SUITE_CLI, "sign", "--alg", "sha1", Host("linux.key").string(), data,
                      Host("linux.sig").string()}),
               0);
