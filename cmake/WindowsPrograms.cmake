@@ -64,11 +64,14 @@ function(kit_windows_image target description)
   kit_gbk_resource_script(${KIT_RESOURCE_TEMPLATES}/version.rc.in ${script} ${manifest})
   target_sources(${target} PRIVATE ${script})
 
+  # objcopy and strip write the time stamp anew, from SOURCE_DATE_EPOCH
+  # when it is set: zero, as the linker left it.
   set(image $<TARGET_FILE:${target}>)
+  set(binutils ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${image} ${image}.debug
-    COMMAND ${CMAKE_STRIP} --strip-all ${image}
-    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${image}.debug ${image}
+    COMMAND ${binutils} ${CMAKE_OBJCOPY} --only-keep-debug ${image} ${image}.debug
+    COMMAND ${binutils} ${CMAKE_STRIP} --strip-all ${image}
+    COMMAND ${binutils} ${CMAKE_OBJCOPY} --add-gnu-debuglink=${image}.debug ${image}
     COMMENT "Moving the debug information of ${KIT_FILE_NAME} into ${KIT_FILE_NAME}.debug"
     VERBATIM)
 endfunction()
