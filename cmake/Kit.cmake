@@ -15,10 +15,12 @@
 # <build>/kit-x64-programs, for the Wine suite where Wine cannot run 32-bit
 # programs. It is not shipped.
 find_program(KIT_ICONV_NATIVE iconv)
-if(NOT KIT_ICONV_NATIVE)
-  message(STATUS "iconv not found: the kit targets are not available")
+find_program(KIT_ZIP zip)
+if(NOT KIT_ICONV_NATIVE OR NOT KIT_ZIP)
+  message(STATUS "iconv or zip not found: the kit targets are not available")
   return()
 endif()
+find_package(Git QUIET)
 
 function(kit_layout target programs library64 folder zip)
   add_custom_target(${target} ALL
@@ -30,6 +32,8 @@ function(kit_layout target programs library64 folder zip)
       -DKIT=${folder}
       -DZIP=${zip}
       -DICONV=${KIT_ICONV_NATIVE}
+      -DZIP_PROGRAM=${KIT_ZIP}
+      -DGIT=${GIT_EXECUTABLE}
       -P ${CMAKE_SOURCE_DIR}/cmake/MakeKit.cmake
     COMMENT "Making the kit in ${folder}"
     VERBATIM)

@@ -2,7 +2,8 @@
 # definitions: SOURCE (kit/ of the source tree), PROGRAMS (the Windows build
 # whose programs and library the kit carries), LIBRARY64 (the 64-bit build
 # whose pkinova.dll goes beside the kit, or empty), STAGE (a working
-# folder), KIT (the kit folder), ZIP (the kit's zip, or empty), ICONV.
+# folder), KIT (the kit folder), ZIP (the kit's zip, or empty), ICONV,
+# ZIP_PROGRAM (Info-ZIP's zip) and GIT (for the commit time, may be empty).
 file(REMOVE_RECURSE ${STAGE} ${KIT})
 file(MAKE_DIRECTORY ${STAGE}/system ${STAGE}/application ${KIT})
 
@@ -27,10 +28,41 @@ file(COPY ${PROGRAMS}/uninstall/UnInstall.exe DESTINATION ${STAGE}/application/T
 # The system archive: the library.
 file(COPY ${PROGRAMS}/pkinova/pkinova.dll DESTINATION ${STAGE}/system)
 
+# Archives come out byte for byte the same from the same files: members in
+# sorted order, folders before what they hold, modes rw-r--r-- (rwxr-xr-x
+# for folders and programs), every member dated SOURCE_DATE_EPOCH in the
+# DOS date and time fields (read as UTC), and no owner or extra time fields
+# (zip -X). Without SOURCE_DATE_EPOCH the date is that of the commit the
+# kit is made from, and outside a checkout the first date a ZIP archive can
+# hold (1 January 1980).
+set(epoch 315532800)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(epoch $ENV{SOURCE_DATE_EPOCH})
+elseif(GIT)
+  execute_process(COMMAND ${GIT} -C ${SOURCE} log -1 --format=%ct
+    OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(commit_time MATCHES "^[0-9]+$")
+    set(epoch ${commit_time})
+  endif()
+endif()
+
+function(kit_run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "failed: ${ARGN}")
+  endif()
+endfunction()
+
 function(kit_zip archive folder)
-  file(GLOB members RELATIVE ${folder} ${folder}/*)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip ${members}
-    WORKING_DIRECTORY ${folder} RESULT_VARIABLE result)
+  file(GLOB_RECURSE members LIST_DIRECTORIES true RELATIVE ${folder} ${folder}/*)
+  list(SORT members)
+  list(TRANSFORM members PREPEND ${folder}/ OUTPUT_VARIABLE paths)
+  kit_run(chmod u=rwX,go=rX ${paths})
+  kit_run(touch -h -d @${epoch} ${paths})
+  list(JOIN members "\n" listing)
+  file(WRITE ${STAGE}/members "${listing}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP_PROGRAM} -X -q ${archive} -@
+    INPUT_FILE ${STAGE}/members WORKING_DIRECTORY ${folder} RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "cannot make ${archive}")
   endif()

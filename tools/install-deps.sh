@@ -13,6 +13,8 @@ packages=(
     gnutls-bin
     # Linux packages and their test
     dpkg-dev file pkgconf
+    # Info-ZIP's zip: the kit's archives, made the same way every time
+    zip
     # Windows programs, built with mingw-w64 for 32-bit (the kit) and 64-bit
     # Windows and tried under Wine; wine32 comes from the i386 architecture
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev

@@ -2,7 +2,8 @@
 # Runs the whole test suite: unit tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the thread stress test under ThreadSanitizer,
 # then every suite (unit, interop, wine) on the
-# release build with warnings as errors. Installs what is missing first.
+# release build with warnings as errors, and last a second clean build of
+# the kit that must give the same zip. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -44,3 +45,11 @@ echo "== release build (build): all suites"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPKINOVA_WERROR=ON -DKIT_REQUIRE_WINE=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== reproducible kit (build-repro): a second clean build in another folder and time zone"
+rm -rf build-repro
+TZ=Asia/Shanghai cmake -S . -B build-repro -G Ninja -DCMAKE_BUILD_TYPE=Release -DPKINOVA_WERROR=ON \
+    -DPKINOVA_TESTS=OFF -DPKINOVA_BENCH=OFF
+TZ=Asia/Shanghai cmake --build build-repro -j"$jobs" --target kit
+cmp build/TessalyCRM-2.0-kit.zip build-repro/TessalyCRM-2.0-kit.zip
+echo "the two kits are byte for byte the same"

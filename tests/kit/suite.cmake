@@ -1,6 +1,7 @@
 # The kit's own checks: the portable double-limb steps against the 128-bit
-# ones, and the exports of the Windows builds' pkinova.dll (skipped for a
-# Windows build that is not made).
+# ones, the exports of the Windows builds' pkinova.dll, and the version
+# resources, manifests and stripped debug information of the shipped images
+# (skipped for a Windows build that is not made).
 find_program(KIT_OBJDUMP objdump)
 kit_test_suite(kit_tests kit unit pkinova_core)
 target_compile_definitions(kit_tests PRIVATE
