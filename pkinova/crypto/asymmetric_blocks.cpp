@@ -7,6 +7,7 @@
 #include "crypto/rsa_engine.h"
 #include "crypto/rsa_key_der.h"
 #include "crypto/secure_wipe.h"
+#include "crypto/wide_key_refusal.h"
 #include "pkinova.h"
 
 namespace {
@@ -26,7 +27,10 @@ extern "C" PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Prikey(const uint8_t* inp
                                                               const uint8_t* privateDer,
                                                               uint32_t privateDerLength) {
     KeyRecord<RSA_PRIVATE_KEY> record;
-    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &record.key) != 0) return 1;
+    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &record.key) != 0)
+        return Is_Wide_Private_Key(privateDer, privateDerLength)
+                   ? Refuse_Wide_Key(kRefuseAsynEncByPrikey)
+                   : 1;
     return Pkcs1_Private_Encrypt(output, outputLength, input, inputLength, &record.key) == kRsaOk
                ? 0
                : 1;
@@ -40,7 +44,10 @@ extern "C" PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Pubkey(const uint8_t* inp
     // A key that does not decode leaves the record all zero, under which no
     // block opens.
     KeyRecord<RSA_PUBLIC_KEY> record;
-    Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &record.key);
+    if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &record.key) != 0 &&
+        Is_Wide_Public_Key(publicDer, publicDerLength)) {
+        return Refuse_Wide_Key(kRefuseAsynDecByPubkey);
+    }
     return Pkcs1_Public_Decrypt(output, outputLength, input, inputLength, &record.key) == kRsaOk
                ? 0
                : 1;
@@ -52,7 +59,10 @@ extern "C" PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Pubkey(const uint8_t* inp
                                                               const uint8_t* publicDer,
                                                               uint32_t publicDerLength) {
     KeyRecord<RSA_PUBLIC_KEY> record;
-    if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &record.key) != 0) return 1;
+    if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &record.key) != 0)
+        return Is_Wide_Public_Key(publicDer, publicDerLength)
+                   ? Refuse_Wide_Key(kRefuseAsynEncByPubkey)
+                   : 1;
     return Pkcs1_Public_Encrypt(output, outputLength, input, inputLength, &record.key,
                                 thread_random_pool()) == kRsaOk
                ? 0
@@ -65,7 +75,10 @@ extern "C" PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Prikey(const uint8_t* inp
                                                               const uint8_t* privateDer,
                                                               uint32_t privateDerLength) {
     KeyRecord<RSA_PRIVATE_KEY> record;
-    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &record.key) != 0) return 1;
+    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &record.key) != 0)
+        return Is_Wide_Private_Key(privateDer, privateDerLength)
+                   ? Refuse_Wide_Key(kRefuseAsynDecByPrikey)
+                   : 1;
     return Pkcs1_Private_Decrypt(output, outputLength, input, inputLength, &record.key) == kRsaOk
                ? 0
                : 1;

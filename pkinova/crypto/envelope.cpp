@@ -13,6 +13,7 @@
 #include "crypto/rsa_engine.h"
 #include "crypto/rsa_key_der.h"
 #include "crypto/secure_wipe.h"
+#include "crypto/wide_key_refusal.h"
 #include "pkinova.h"
 
 namespace {
@@ -72,7 +73,8 @@ extern "C" PKINOVA_API uint32_t Crypt_Enc_Data(const uint8_t* input, uint32_t in
     SessionKey session;
     if (Random_Bytes(session.value.data(), kIdeaKeyLength) != 0) return 1;
     RSA_PUBLIC_KEY recipient;
-    if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &recipient) != 0) return 1;
+    if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &recipient) != 0)
+        return Is_Wide_Public_Key(publicDer, publicDerLength) ? Refuse_Wide_Key(kRefuseEncData) : 1;
 
     Wiped<std::array<u8, kRsaMaxBlockBytes>> key_block;
     u32 key_block_length = 0;
@@ -101,7 +103,8 @@ extern "C" PKINOVA_API uint32_t Crypt_Dec_Data(const uint8_t* envelope, uint32_t
                                                const char* keyName) {
     if (keyName == nullptr || !opening_arguments_usable(envelope, output, outputLength)) return 1;
     Wiped<RSA_PRIVATE_KEY> key;
-    if (Load_Private_Key(keyName, &key.value) != 0) return 1;
+    if (Load_Private_Key(keyName, &key.value) != 0)
+        return Is_Wide_Key_File(keyName) ? Refuse_Wide_Key(kRefuseDecData) : 1;
     return open_envelope(envelope, envelopeLength, output, outputLength, key.value);
 }
 
@@ -113,6 +116,10 @@ extern "C" PKINOVA_API uint32_t Crypt_Dec_Data_By_Prikey(const uint8_t* envelope
     if (privateDer == nullptr || !opening_arguments_usable(envelope, output, outputLength))
         return 1;
     Wiped<RSA_PRIVATE_KEY> key;
-    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &key.value) != 0) return 1;
+    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &key.value) != 0) {
+        return Is_Wide_Private_Key(privateDer, privateDerLength)
+                   ? Refuse_Wide_Key(kRefuseDecDataByPrikey)
+                   : 1;
+    }
     return open_envelope(envelope, envelopeLength, output, outputLength, key.value);
 }

@@ -7,6 +7,7 @@
 #include "crypto/rsa_key_der.h"
 #include "crypto/rsa_keygen.h"
 #include "crypto/secure_wipe.h"
+#include "crypto/wide_key_refusal.h"
 #include "pkinova.h"
 
 namespace {
@@ -113,7 +114,8 @@ extern "C" PKINOVA_API uint32_t Crypt_GetRSAPublicKey(const char* keyName, const
                                                       uint32_t* publicDerLength) {
     if (!keyName || classify_key_name(keyName) == KeyName::Slot) return 1;
     KeyWork work;
-    if (Load_Private_Key(keyName, &work.privateKey) != 0) return 1;
+    if (Load_Private_Key(keyName, &work.privateKey) != 0)
+        return Is_Wide_Key_File(keyName) ? Refuse_Wide_Key(kRefuseGetRsaPublicKey) : 1;
     work.publicKey.bits = work.privateKey.bits;
     std::memcpy(work.publicKey.modulus, work.privateKey.modulus, kRsaModulusBytes);
     std::memcpy(work.publicKey.publicExponent, work.privateKey.publicExponent, kRsaModulusBytes);
@@ -126,7 +128,10 @@ extern "C" PKINOVA_API int32_t Crypt_Decode_Pubkey_Info(const uint8_t* der, uint
                                                         uint32_t* bits, uint8_t* modulus,
                                                         uint8_t* publicExponent) {
     KeyWork work;
-    if (Der_Decode_RSA_Public_Key(der, derLength, &work.publicKey) != 0) return -1;
+    if (Der_Decode_RSA_Public_Key(der, derLength, &work.publicKey) != 0) {
+        if (Is_Wide_Public_Key(der, derLength)) Refuse_Wide_Key(kRefuseDecodePubkeyInfo);
+        return -1;
+    }
     *bits = work.publicKey.bits;
     std::memcpy(modulus, work.publicKey.modulus, kRsaModulusBytes);
     std::memcpy(publicExponent, work.publicKey.publicExponent, kRsaModulusBytes);
@@ -141,7 +146,10 @@ extern "C" PKINOVA_API int32_t Crypt_Decode_Prikey_Info(const uint8_t* der, uint
                                                         uint8_t* exponent2, uint8_t* coefficient) {
     KeyWork work;
     const RSA_PRIVATE_KEY& key = work.privateKey;
-    if (Der_Decode_RSA_Private_Key(der, derLength, &work.privateKey) != 0) return -1;
+    if (Der_Decode_RSA_Private_Key(der, derLength, &work.privateKey) != 0) {
+        if (Is_Wide_Private_Key(der, derLength)) Refuse_Wide_Key(kRefuseDecodePrikeyInfo);
+        return -1;
+    }
     *bits = key.bits;
     std::memcpy(modulus, key.modulus, kRsaModulusBytes);
     std::memcpy(publicExponent, key.publicExponent, kRsaModulusBytes);

@@ -12,6 +12,7 @@
 #include "crypto/rsa_engine.h"
 #include "crypto/rsa_key_der.h"
 #include "crypto/secure_wipe.h"
+#include "crypto/wide_key_refusal.h"
 #include "pkinova.h"
 
 namespace {
@@ -153,7 +154,8 @@ extern "C" PKINOVA_API uint32_t Crypt_Gen_Signature(int32_t algorithm, const cha
                                                     uint32_t dataLength, uint8_t* signature,
                                                     uint32_t* signatureLength) {
     SignatureWork work;
-    if (Load_Private_Key(keyName, &work.privateKey) != 0) return 1;
+    if (Load_Private_Key(keyName, &work.privateKey) != 0)
+        return Is_Wide_Key_File(keyName) ? Refuse_Wide_Key(kRefuseGenSignature) : 1;
     return sign(work, algorithm, data, dataLength, signature, signatureLength);
 }
 
@@ -161,7 +163,10 @@ extern "C" PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey(
     int32_t algorithm, const uint8_t* privateDer, uint32_t privateDerLength, const uint8_t* data,
     uint32_t dataLength, uint8_t* signature, uint32_t* signatureLength) {
     SignatureWork work;
-    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &work.privateKey) != 0) return 1;
+    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &work.privateKey) != 0)
+        return Is_Wide_Private_Key(privateDer, privateDerLength)
+                   ? Refuse_Wide_Key(kRefuseGenSignatureByPrikey)
+                   : 1;
     return sign(work, algorithm, data, dataLength, signature, signatureLength);
 }
 

@@ -8,7 +8,10 @@
  * DER and certificate functions record why they failed on an error stack that
  * Crypt_Get_Err hands out, innermost failure first; the digest, key,
  * signature and encryption functions report by their results, and the stack
- * shows at most the entries of the DER decoding they did.
+ * shows at most the entries of the DER decoding they did; those whose outputs
+ * are sized for keys of at most 1024 bits refuse a wider key with one entry
+ * of their own, "key wider than 1024 bits" (function numbers 950 to 961),
+ * and write nothing: the exports with capacities (1402 and up) take it.
  * Output buffers carry no size argument: each function documents the room
  * its outputs need.
  *

@@ -375,35 +375,43 @@ struct KeyField {
 };
 
 Width private_key_row(const KeyField& field) {
-    return {field.name, field.width,
-            [=](size_t n) {
-                // Every other field is one octet long.
-                Bytes content = hex("020100");
-                for (size_t place = 1; place <= 8; ++place)
-                    content = cat({content, integer_of(place == field.place ? n : 1)});
-                const Bytes der = tlv(0x30, content);
-                DecodedKey k;
-                const int32_t result = Crypt_Decode_Prikey_Info(
-                    der.data(), size32(der), &k.bits, k.n.data(), k.e.data(), k.d.data(),
-                    k.p.data(), k.q.data(), k.dp.data(), k.dq.data(), k.qi.data());
-                const size_t decoded = result == 0 ? filled(field.output(k), field.width) : 0;
-                return Outcome{result, decoded, k.guards_intact(), k.untouched()};
-            },
-            kNoEntry, -1};
+    return {
+        field.name, field.width,
+        [=](size_t n) {
+            // Every other field is one octet long.
+            Bytes content = hex("020100");
+            for (size_t place = 1; place <= 8; ++place)
+                content = cat({content, integer_of(place == field.place ? n : 1)});
+            const Bytes der = tlv(0x30, content);
+            DecodedKey k;
+            const int32_t result = Crypt_Decode_Prikey_Info(
+                der.data(), size32(der), &k.bits, k.n.data(), k.e.data(), k.d.data(), k.p.data(),
+                k.q.data(), k.dp.data(), k.dq.data(), k.qi.data());
+            const size_t decoded = result == 0 ? filled(field.output(k), field.width) : 0;
+            return Outcome{result, decoded, k.guards_intact(), k.untouched()};
+        },
+        // A modulus one octet over makes a key wider than 1024 bits,
+        // refused with an entry of the export's own.
+        field.place == 1 ? "func_no = 958 err_no = 1 err_msg = key wider than 1024 bits" : kNoEntry,
+        -1};
 }
 
 Width public_key_row(const KeyField& field) {
-    return {field.name, field.width,
-            [=](size_t n) {
-                const Bytes der = seq(
-                    {integer_of(field.place == 1 ? n : 1), integer_of(field.place == 2 ? n : 1)});
-                DecodedKey k;
-                const int32_t result = Crypt_Decode_Pubkey_Info(der.data(), size32(der), &k.bits,
-                                                                k.n.data(), k.e.data());
-                const size_t decoded = result == 0 ? filled(field.output(k), field.width) : 0;
-                return Outcome{result, decoded, k.guards_intact(), k.untouched()};
-            },
-            kNoEntry, -1};
+    return {
+        field.name, field.width,
+        [=](size_t n) {
+            const Bytes der =
+                seq({integer_of(field.place == 1 ? n : 1), integer_of(field.place == 2 ? n : 1)});
+            DecodedKey k;
+            const int32_t result =
+                Crypt_Decode_Pubkey_Info(der.data(), size32(der), &k.bits, k.n.data(), k.e.data());
+            const size_t decoded = result == 0 ? filled(field.output(k), field.width) : 0;
+            return Outcome{result, decoded, k.guards_intact(), k.untouched()};
+        },
+        // A modulus one octet over makes a key wider than 1024 bits,
+        // refused with an entry of the export's own.
+        field.place == 1 ? "func_no = 957 err_no = 1 err_msg = key wider than 1024 bits" : kNoEntry,
+        -1};
 }
 
 TEST(DecodedWidths, KeyOutputs) {

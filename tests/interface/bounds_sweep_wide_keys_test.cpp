@@ -1,7 +1,7 @@
 // Keys wider than 1024 bits against the outputs of the interface: the
-// exports whose rooms are sized for a 1024-bit key refuse such a key and
-// write nothing, and the exports with capacities write no more than the
-// capacity given, reporting the length needed when it is too small.
+// exports whose rooms are sized for a 1024-bit key refuse such a key with
+// an error-stack entry of their own and write nothing, and the exports with capacities write no
+// more than the capacity given, reporting the length needed when it is too small.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -42,6 +42,12 @@ protected:
     const Bytes data_ = key_octets(20);
 };
 
+std::string error_text() {
+    char text[PKINOVA_ERR_BUFFER_SIZE] = "";
+    Crypt_Get_Err(text);
+    return text;
+}
+
 // Every output of one refused call: a room larger than any of the 1024-bit
 // exports', all of whose bytes must stay as they were.
 struct Untouched {
@@ -63,65 +69,67 @@ TEST_F(WideKeyRooms, RoomsSizedFor1024BitKeysRefuseAWiderKey) {
     Bytes envelope = block;  // a 2048-bit key's block, then 24 bytes of data
     envelope.resize(kSignatureLength + 24, 0x02);
     using Call = std::function<int64_t(Untouched&)>;
+    // Each refuses with an entry of its own: the export's function number.
     const struct {
         const char* name;
+        int funcNo;
         Call call;
     } calls[] = {
-        {"Crypt_GetRSAPublicKey",
+        {"Crypt_GetRSAPublicKey", 950,
          [&](Untouched& u) {
              return Crypt_GetRSAPublicKey(keyFile_.c_str(), "", u.out[0].data(), &u.length);
          }},
-        {"Crypt_Gen_Signature",
+        {"Crypt_Gen_Signature", 951,
          [&](Untouched& u) {
              return Crypt_Gen_Signature(11, keyFile_.c_str(), "", data_.data(), size32(data_),
                                         u.out[0].data(), &u.length);
          }},
-        {"Crypt_Gen_Signature_By_Prikey",
+        {"Crypt_Gen_Signature_By_Prikey", 952,
          [&](Untouched& u) {
              return Crypt_Gen_Signature_By_Prikey(11, priv.data(), size32(priv), data_.data(),
                                                   size32(data_), u.out[0].data(), &u.length);
          }},
-        {"Crypt_Asyn_Enc_Data_By_Pubkey",
+        {"Crypt_Asyn_Enc_Data_By_Pubkey", 953,
          [&](Untouched& u) {
              return Crypt_Asyn_Enc_Data_By_Pubkey(data_.data(), size32(data_), u.out[0].data(),
                                                   &u.length, pub.data(), size32(pub));
          }},
-        {"Crypt_Asyn_Enc_Data_By_Prikey",
+        {"Crypt_Asyn_Enc_Data_By_Prikey", 955,
          [&](Untouched& u) {
              return Crypt_Asyn_Enc_Data_By_Prikey(data_.data(), size32(data_), u.out[0].data(),
                                                   &u.length, priv.data(), size32(priv));
          }},
-        {"Crypt_Asyn_Dec_Data_By_Pubkey",
+        {"Crypt_Asyn_Dec_Data_By_Pubkey", 956,
          [&](Untouched& u) {
              return Crypt_Asyn_Dec_Data_By_Pubkey(block.data(), size32(block), u.out[0].data(),
                                                   &u.length, pub.data(), size32(pub));
          }},
-        {"Crypt_Asyn_Dec_Data_By_Prikey",
+        {"Crypt_Asyn_Dec_Data_By_Prikey", 954,
          [&](Untouched& u) {
              return Crypt_Asyn_Dec_Data_By_Prikey(block.data(), size32(block), u.out[0].data(),
                                                   &u.length, priv.data(), size32(priv));
          }},
-        {"Crypt_Enc_Data",
+        {"Crypt_Enc_Data", 959,
          [&](Untouched& u) {
              return Crypt_Enc_Data(data_.data(), size32(data_), u.out[0].data(), &u.length,
                                    pub.data(), size32(pub));
          }},
-        {"Crypt_Dec_Data",
+        {"Crypt_Dec_Data", 960,
          [&](Untouched& u) {
              return Crypt_Dec_Data(envelope.data(), size32(envelope), u.out[0].data(), &u.length,
                                    keyFile_.c_str());
          }},
-        {"Crypt_Dec_Data_By_Prikey",
+        {"Crypt_Dec_Data_By_Prikey", 961,
          [&](Untouched& u) {
              return Crypt_Dec_Data_By_Prikey(envelope.data(), size32(envelope), u.out[0].data(),
                                              &u.length, priv.data(), size32(priv));
          }},
-        {"Crypt_Decode_Pubkey_Info",
+        {"Crypt_Decode_Pubkey_Info", 957,
          [&](Untouched& u) {
              return Crypt_Decode_Pubkey_Info(pub.data(), size32(pub), &u.length, u.out[0].data(),
                                              u.out[1].data());
          }},
-        {"Crypt_Decode_Prikey_Info",
+        {"Crypt_Decode_Prikey_Info", 958,
          [&](Untouched& u) {
              return Crypt_Decode_Prikey_Info(priv.data(), size32(priv), &u.length, u.out[0].data(),
                                              u.out[1].data(), u.out[2].data(), u.out[3].data(),
@@ -133,6 +141,9 @@ TEST_F(WideKeyRooms, RoomsSizedFor1024BitKeysRefuseAWiderKey) {
         Untouched u;
         EXPECT_NE(c.call(u), 0) << c.name;
         EXPECT_TRUE(u.intact()) << c.name;
+        EXPECT_EQ(error_text(), "func_no = " + std::to_string(c.funcNo) +
+                                    " err_no = 1 err_msg = key wider than 1024 bits\n")
+            << c.name;
     }
 }
 

@@ -1,0 +1,42 @@
+// Refusal of keys wider than the 1024-bit key records by the exports sized
+// for them. Only called once the record's own decoder has failed, so a key
+// is decoded a second time on that failure path alone.
+#include "crypto/wide_key_refusal.h"
+
+#include "core/error_stack.h"
+#include "crypto/key_store.h"
+#include "crypto/rsa_key_der.h"
+#include "crypto/secure_wipe.h"
+
+namespace {
+
+// A record of one check, wiped when the check returns.
+template <class Key>
+struct WipedRecord {
+    Key key{};
+    ~WipedRecord() { secure_wipe(&key, sizeof key); }
+};
+
+}  // namespace
+
+bool Is_Wide_Public_Key(const u8* der, u32 length) {
+    WipedRecord<RSA_WIDE_PUBLIC_KEY> record;
+    return Der_Decode_RSA_Wide_Public_Key(der, length, &record.key) == 0;
+}
+
+bool Is_Wide_Private_Key(const u8* der, u32 length) {
+    WipedRecord<RSA_WIDE_PRIVATE_KEY> record;
+    return Der_Decode_RSA_Wide_Private_Key(der, length, &record.key) == 0;
+}
+
+bool Is_Wide_Key_File(const char* keyName) {
+    WipedRecord<RSA_PRIVATE_KEY> narrow;
+    WipedRecord<RSA_WIDE_PRIVATE_KEY> record;
+    bool wide = false;
+    return keyName && Load_Any_Private_Key(keyName, &narrow.key, &record.key, &wide) == 0 && wide;
+}
+
+u32 Refuse_Wide_Key(WideKeyRefusal export_no) {
+    Clear_Err();
+    return fail(export_no, 1, "key wider than 1024 bits");
+}
