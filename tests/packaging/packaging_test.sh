@@ -43,8 +43,9 @@ echo "== the manual pages and the completion cover every command and option"
 # The commands as the tool lists them, and the options each one's help names.
 commands=$("$tool" --help | awk '/^commands:/ {on = 1; next} on && /^  [a-z]/ {print $1} /^$/ {on = 0}')
 [ "$(wc -w <<< "$commands")" -ge 20 ] || fail "pkinova --help lists only: $commands"
+options_in() { grep -o -- '--[a-z][a-z0-9-]*' | grep -vx -e --help -e --version | sort -u || true; }
 # (--version in version's help is the tool's own option.)
-help_options() { "$tool" "$1" --help | grep -o -- '--[a-z][a-z0-9-]*' | grep -vx -e --help -e --version | sort -u || true; }
+help_options() { "$tool" "$1" --help | options_in; }
 # What the completion offers for the words given, the last one being completed.
 completion=$prefix/share/bash-completion/completions/pkinova
 complete_words() {
@@ -71,8 +72,11 @@ for command in $commands; do
     for option in $(help_options "$command"); do
         grep -qx -- "$option" <<< "$options" || fail "the completion lacks $command $option"
     done
+    described=$(options_in <<< "$section")
+    [ "$described" = "$(sort <<< "$options")" ] ||
+        fail "pkinova(1) and the completion differ on the options of $command:" \
+            "$(diff <(echo "$described") <(sort <<< "$options") | grep '^[<>]' | tr '\n' ' ')"
     for option in $options; do
-        grep -qE -- "$option([^a-z0-9-]|$)" <<< "$section" || fail "pkinova(1) does not describe $command $option"
         # The tool must know the option, and the completion must know whether
         # it takes a value: after one, no option is offered.
         answer=$("$tool" "$command" "$option" 2>&1 || true)
