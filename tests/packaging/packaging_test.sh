@@ -90,6 +90,19 @@ for command in $commands; do
     done
 done
 
+echo "== the README's synopsis of the tool is the tool's own help"
+synopsis=$("$tool" --help | sed -n 1,3p; echo
+           for command in $commands; do
+               # the usage lines and the one-line description
+               "$tool" "$command" --help | sed 's/^usage: //; s/ *$//' |
+                   awk 'NR == 1 {print; next} /^  [^ ]/ {print; exit} {print}'
+           done)
+readme=$(awk '/^## The command-line tool/ {on = 1}
+              on && /^```/ {if (inside) exit; inside = 1; next}
+              inside' "$source_dir/README.md")
+[ "$synopsis" = "$readme" ] ||
+    fail "README's synopsis differs from the help: $(diff <(echo "$readme") <(echo "$synopsis") | head -4)"
+
 echo "== cpack -G DEB"
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/packages" > cpack.log)
 declare -A multi_arch=([libpkinova1]=same [libpkinova-dev]=same [pkinova-tools]=foreign)
