@@ -11,8 +11,9 @@ packages=(
     # GnuTLS certtool: a second judge of the chains the tool issues, and a
     # maker of the interop corpus of current certificates
     gnutls-bin
-    # Linux packages and their test
-    dpkg-dev file pkgconf
+    # Linux packages and their test: the manual pages through pandoc, the
+    # packages checked by lintian
+    dpkg-dev file pkgconf pandoc lintian
     # Info-ZIP's zip: the kit's archives, made the same way every time
     zip
     # Windows programs, built with mingw-w64 for 32-bit (the kit) and 64-bit
