@@ -216,6 +216,65 @@ TEST_F(BignumVsOpenSsl, SecretPowersOnEveryLookupPath) {
     }
 }
 
+// The secret powers on every product path this processor has (the portable
+// one always), against OpenSSL, single and in pairs, for the sizes of the
+// primes of 1024-, 2048- and 4096-bit keys: random moduli and the edge ones
+// (2^b - 1 and 2^(b-1) + 1, the largest and smallest of their width), bases
+// 0, 1, m - 1 and random, and exponents whose windows take every value.
+TEST_F(BignumVsOpenSsl, SecretPowersOnEveryProductPath) {
+    struct RestoreWidest {
+        ~RestoreWidest() { mont_limit_product_path(ProductPath::Ifma); }
+    } restore;
+    constexpr u8 kEveryNibble[] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    for (ProductPath path : {ProductPath::Portable, ProductPath::Mulx, ProductPath::Ifma}) {
+        mont_limit_product_path(path);
+        if (mont_product_path() != path) continue;  // not on this processor
+        for (u32 bits : {512u, 1024u, 2048u}) {
+            std::vector<u8> largest(bits / 8, 0xFF), smallest(bits / 8, 0x00);
+            smallest.front() = 0x80;
+            smallest.back() = 0x01;
+            for (const auto& m : {random_value(bits, true), largest, smallest}) {
+                Bn mMinus1(BN_dup(theirs(m).get()));
+                BN_sub_word(mMinus1.get(), 1);
+                std::vector<u8> nibbles(bits / 8);
+                for (std::size_t i = 0; i < nibbles.size(); ++i) nibbles[i] = kEveryNibble[i % 8];
+                const std::vector<u8> bases[] = {
+                    {}, {0x01}, bytes_of(mMinus1.get()), random_value(bits - 1)};
+                const std::vector<u8> exponents[] = {nibbles, random_value(bits - 3), {0x05}};
+                MontModulus first, second;
+                ASSERT_TRUE(mont_setup(first, ours(m), ModulusKind::Secret));
+                ASSERT_TRUE(mont_setup(second, ours(m), ModulusKind::Secret));
+                for (const auto& base : bases) {
+                    for (const auto& e : exponents) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "path " << static_cast<int>(path) << ", " << bits
+                                     << " bits, base of " << base.size() << " bytes, exponent of "
+                                     << e.size() << " bytes");
+                        const auto [got, want] = secret_power(first, base, e, m);
+                        EXPECT_EQ(got, want);
+                        // In a pair, each half against its own power: the
+                        // second with the base and exponent swapped around.
+                        const auto& otherBase = bases[3];
+                        u64 x[kMontMaxLimbs], y[kMontMaxLimbs];
+                        mont_to(first, x, ours(base));
+                        mont_to(second, y, ours(otherBase));
+                        mont_exp_secret_pair(first, x, x, ours(e), second, y, y, ours(nibbles),
+                                             64 * first.limbs);
+                        BigNum rx, ry;
+                        mont_from(first, rx, x);
+                        mont_from(second, ry, y);
+                        EXPECT_EQ(bytes_of(rx), want);
+                        Bn expected(BN_new());
+                        BN_mod_exp(expected.get(), theirs(otherBase).get(), theirs(nibbles).get(),
+                                   theirs(m).get(), ctx.get());
+                        EXPECT_EQ(bytes_of(ry), bytes_of(expected.get()));
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The Montgomery products themselves (the unrolled, looped and MULX
 // kernels, whichever this processor runs) against OpenSSL's, which uses the
 // same R = 2^(64N), on random operands and on the largest ones.
