@@ -22,6 +22,11 @@ namespace {
 
 constexpr u64 kDigitMask = (u64{1} << 52) - 1;
 
+// Every lane: the zero-masked shifts and permutations under it compile to the
+// plain instructions, whose intrinsics GCC 12 warns about (their undefined
+// pass-through operand).
+constexpr __mmask8 kAll = 0xFF;
+
 // The digit layout for moduli of N limbs: D digits of 52 bits, with
 // 52D >= 64N + 2 so that 4m < R' and the almost-Montgomery products stay
 // below 2m; the digits fill the lanes of `kRegs` registers, the lanes past
@@ -96,12 +101,12 @@ IFMA_TARGET [[gnu::always_inline]] inline void normalize(__m512i (&x)[R]) {
     const __m512i one = _mm512_set1_epi64(1);
     __m512i carry[R];
     for (u32 r = 0; r < R; ++r) {
-        carry[r] = _mm512_srli_epi64(x[r], 52);
+        carry[r] = _mm512_maskz_srli_epi64(kAll, x[r], 52);
         x[r] = _mm512_and_si512(x[r], mask);
     }
     for (u32 r = 0; r < R; ++r) {
         const __m512i below = r == 0 ? _mm512_setzero_si512() : carry[r - 1];
-        x[r] = _mm512_add_epi64(x[r], _mm512_alignr_epi64(carry[r], below, 7));
+        x[r] = _mm512_add_epi64(x[r], _mm512_maskz_alignr_epi64(kAll, carry[r], below, 7));
     }
     u64 generate = 0;
     u64 propagate = 0;
@@ -116,21 +121,27 @@ IFMA_TARGET [[gnu::always_inline]] inline void normalize(__m512i (&x)[R]) {
     }
 }
 
-// K independent products in one pass, operand scanning: round i adds the
-// low halves of a b_i and of q m, with q = x_0 (-m^-1) mod 2^52 making the
-// lowest lane a multiple of 2^52; dividing by 2^52 moves every lane down
-// one place (the lowest lane's carry goes into its successor), after which
-// the high halves of both products land in the lanes they belong to. Lanes
-// stay below 2^62: each receives at most four halves below 2^52 per round.
+// K independent products in one pass, operand scanning. Round i adds the
+// low halves of a b_i, picks q = x_0 (-m^-1) mod 2^52 so that the lowest lane
+// becomes a multiple of 2^52, adds the low halves of q m, and divides by 2^52
+// by moving every lane down one place (the lowest lane's carry goes to its
+// successor). The high halves of a b_i and q m belong one lane up, which is
+// their own lane after the move: they are gathered apart in y and enter with
+// the next round's low halves, off the chain from one quotient digit to the
+// next (low product, broadcast, quotient, low product, move). Lanes stay
+// below 2^62: each receives at most four halves below 2^52 per round.
 template <u32 N, u32 K>
 IFMA_TARGET [[gnu::noinline]] void almost_mont_mul(const std::array<Product<N>, K>& p) {
     constexpr u32 D = Layout<N>::kDigits;
     constexpr u32 R = Layout<N>::kRegs;
     const __m512i zero = _mm512_setzero_si512();
     __m512i x[K][R];
+    __m512i y[K][R];
+    __m512i carry[K];
     __m512i k0[K];
     for (u32 h = 0; h < K; ++h) {
-        for (u32 r = 0; r < R; ++r) x[h][r] = zero;
+        for (u32 r = 0; r < R; ++r) x[h][r] = y[h][r] = zero;
+        carry[h] = zero;
         k0[h] = _mm512_set1_epi64(static_cast<long long>(p[h].mod->k0));
     }
     for (u32 i = 0; i < D; ++i) {
@@ -140,38 +151,36 @@ IFMA_TARGET [[gnu::noinline]] void almost_mont_mul(const std::array<Product<N>, 
             bi[h] = _mm512_set1_epi64(static_cast<long long>(p[h].b->d[i]));
 #pragma GCC unroll 5
             for (u32 r = 0; r < R; ++r) {
-                x[h][r] =
-                    _mm512_madd52lo_epu64(x[h][r], _mm512_load_si512(p[h].a->d + 8 * r), bi[h]);
+                __m512i t =
+                    _mm512_madd52lo_epu64(y[h][r], _mm512_load_si512(p[h].a->d + 8 * r), bi[h]);
+                if (r == 0) t = _mm512_mask_add_epi64(t, 1, t, carry[h]);
+                x[h][r] = _mm512_add_epi64(x[h][r], t);
             }
         }
         for (u32 h = 0; h < K; ++h) {
-            q[h] = _mm512_madd52lo_epu64(zero, _mm512_permutexvar_epi64(zero, x[h][0]), k0[h]);
+            q[h] = _mm512_madd52lo_epu64(zero, _mm512_maskz_permutexvar_epi64(kAll, zero, x[h][0]),
+                                         k0[h]);
         }
         for (u32 h = 0; h < K; ++h) {
 #pragma GCC unroll 5
             for (u32 r = 0; r < R; ++r) {
-                x[h][r] =
-                    _mm512_madd52lo_epu64(x[h][r], _mm512_load_si512(p[h].mod->m.d + 8 * r), q[h]);
+                const __m512i a = _mm512_load_si512(p[h].a->d + 8 * r);
+                const __m512i m = _mm512_load_si512(p[h].mod->m.d + 8 * r);
+                x[h][r] = _mm512_madd52lo_epu64(x[h][r], m, q[h]);
+                y[h][r] = _mm512_madd52hi_epu64(_mm512_madd52hi_epu64(zero, a, bi[h]), m, q[h]);
             }
         }
         for (u32 h = 0; h < K; ++h) {
-            const __m512i carry = _mm512_srli_epi64(x[h][0], 52);
+            carry[h] = _mm512_maskz_srli_epi64(kAll, x[h][0], 52);
 #pragma GCC unroll 5
-            for (u32 r = 0; r + 1 < R; ++r) x[h][r] = _mm512_alignr_epi64(x[h][r + 1], x[h][r], 1);
-            x[h][R - 1] = _mm512_alignr_epi64(zero, x[h][R - 1], 1);
-            x[h][0] = _mm512_mask_add_epi64(x[h][0], 1, x[h][0], carry);
-        }
-        for (u32 h = 0; h < K; ++h) {
-#pragma GCC unroll 5
-            for (u32 r = 0; r < R; ++r) {
-                x[h][r] =
-                    _mm512_madd52hi_epu64(x[h][r], _mm512_load_si512(p[h].a->d + 8 * r), bi[h]);
-                x[h][r] =
-                    _mm512_madd52hi_epu64(x[h][r], _mm512_load_si512(p[h].mod->m.d + 8 * r), q[h]);
-            }
+            for (u32 r = 0; r + 1 < R; ++r)
+                x[h][r] = _mm512_maskz_alignr_epi64(kAll, x[h][r + 1], x[h][r], 1);
+            x[h][R - 1] = _mm512_maskz_alignr_epi64(kAll, zero, x[h][R - 1], 1);
         }
     }
     for (u32 h = 0; h < K; ++h) {
+        for (u32 r = 0; r < R; ++r) x[h][r] = _mm512_add_epi64(x[h][r], y[h][r]);
+        x[h][0] = _mm512_mask_add_epi64(x[h][0], 1, x[h][0], carry[h]);
         normalize(x[h]);
         for (u32 r = 0; r < R; ++r) _mm512_store_si512(p[h].r->d + 8 * r, x[h][r]);
     }
