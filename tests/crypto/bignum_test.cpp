@@ -10,6 +10,7 @@
 
 #include "crypto/bignum.h"
 #include "crypto/montgomery.h"
+#include "crypto/montgomery_ifma.h"
 #include "crypto/montgomery_wide.h"
 #include "openssl_rsa_oracle.h"
 
@@ -241,9 +242,10 @@ TEST_F(BignumVsOpenSsl, SecretPowersOnEveryProductPath) {
                 const std::vector<u8> bases[] = {
                     {}, {0x01}, bytes_of(mMinus1.get()), random_value(bits - 1)};
                 const std::vector<u8> exponents[] = {nibbles, random_value(bits - 3), {0x05}};
+                const auto otherModulus = random_value(bits, true);
                 MontModulus first, second;
                 ASSERT_TRUE(mont_setup(first, ours(m), ModulusKind::Secret));
-                ASSERT_TRUE(mont_setup(second, ours(m), ModulusKind::Secret));
+                ASSERT_TRUE(mont_setup(second, ours(otherModulus), ModulusKind::Secret));
                 for (const auto& base : bases) {
                     for (const auto& e : exponents) {
                         SCOPED_TRACE(testing::Message()
@@ -253,7 +255,7 @@ TEST_F(BignumVsOpenSsl, SecretPowersOnEveryProductPath) {
                         const auto [got, want] = secret_power(first, base, e, m);
                         EXPECT_EQ(got, want);
                         // In a pair, each half against its own power: the
-                        // second with the base and exponent swapped around.
+                        // second under another modulus, base and exponent.
                         const auto& otherBase = bases[3];
                         u64 x[kMontMaxLimbs], y[kMontMaxLimbs];
                         mont_to(first, x, ours(base));
@@ -266,7 +268,7 @@ TEST_F(BignumVsOpenSsl, SecretPowersOnEveryProductPath) {
                         EXPECT_EQ(bytes_of(rx), want);
                         Bn expected(BN_new());
                         BN_mod_exp(expected.get(), theirs(otherBase).get(), theirs(nibbles).get(),
-                                   theirs(m).get(), ctx.get());
+                                   theirs(otherModulus).get(), ctx.get());
                         EXPECT_EQ(bytes_of(ry), bytes_of(expected.get()));
                     }
                 }
@@ -456,6 +458,44 @@ TEST_F(BignumVsOpenSsl, WidePublicPowers) {
                 EXPECT_EQ(wide_bytes(r.data(), n), bytes_of(expected.get()))
                     << m.size() << "-byte modulus, " << e.size() << "-byte exponent, base "
                     << which;
+            }
+        }
+    }
+}
+
+// The public powers of the IFMA kernels against BN_mod_exp, for every
+// modulus width they take: random moduli and 2^b - 1, bases 0, 1, m - 1,
+// random, and 2^(b - 64), whose power by 1 has a long run of zero digits
+// (the carries of the last product ripple through them), exponents 0, 1, 3,
+// 65537 and one of the modulus's width.
+TEST_F(BignumVsOpenSsl, IfmaPublicPowers) {
+    if (!ifma_available()) GTEST_SKIP() << "no AVX-512 IFMA on this processor";
+    for (u32 bits : {512u, 1024u, 2048u}) {
+        const u32 n = bits / 64;
+        ASSERT_TRUE(ifma_serves_limbs(n));
+        for (const auto& m : {random_value(bits, true), std::vector<u8>(bits / 8, 0xFF)}) {
+            Bn mMinus1(BN_dup(theirs(m).get()));
+            BN_sub_word(mMinus1.get(), 1);
+            std::vector<u8> powerOfTwo(bits / 8 - 7, 0x00);
+            powerOfTwo.front() = 0x01;
+            const std::vector<u8> bases[] = {
+                {}, {0x01}, bytes_of(mMinus1.get()), random_value(bits - 1), powerOfTwo};
+            const std::vector<u8> exponents[] = {
+                {}, {0x01}, {0x03}, {0x01, 0x00, 0x01}, random_value(bits)};
+            const auto mLimbs = wide_limbs(m, n);
+            for (const auto& base : bases) {
+                for (const auto& e : exponents) {
+                    const auto eLimbs = wide_limbs(e, kWideMaxLimbs);
+                    std::vector<u64> r = wide_limbs(base, n);
+                    ifma_power_public(r.data(), r.data(), mLimbs.data(), n, eLimbs.data(),
+                                      kWideMaxLimbs);
+                    Bn expected(BN_new());
+                    BN_mod_exp(expected.get(), theirs(base).get(), theirs(e).get(), theirs(m).get(),
+                               ctx.get());
+                    EXPECT_EQ(wide_bytes(r.data(), n), bytes_of(expected.get()))
+                        << bits << " bits, base of " << base.size() << " bytes, exponent of "
+                        << e.size() << " bytes";
+                }
             }
         }
     }
