@@ -135,13 +135,15 @@ IFMA_TARGET [[gnu::noinline]] void almost_mont_mul(const std::array<Product<N>, 
     constexpr u32 D = Layout<N>::kDigits;
     constexpr u32 R = Layout<N>::kRegs;
     const __m512i zero = _mm512_setzero_si512();
+    const __m512i lane1 = _mm512_set1_epi64(1);
     __m512i x[K][R];
     __m512i y[K][R];
-    __m512i carry[K];
+    __m512i carry[K];  // the lowest lane's carry, in every lane
+    __m512i next[K];   // the next lowest lane before the round's additions, in every lane
     __m512i k0[K];
     for (u32 h = 0; h < K; ++h) {
         for (u32 r = 0; r < R; ++r) x[h][r] = y[h][r] = zero;
-        carry[h] = zero;
+        carry[h] = next[h] = zero;
         k0[h] = _mm512_set1_epi64(static_cast<long long>(p[h].mod->k0));
     }
     for (u32 i = 0; i < D; ++i) {
@@ -153,13 +155,16 @@ IFMA_TARGET [[gnu::noinline]] void almost_mont_mul(const std::array<Product<N>, 
             for (u32 r = 0; r < R; ++r) {
                 __m512i t =
                     _mm512_madd52lo_epu64(y[h][r], _mm512_load_si512(p[h].a->d + 8 * r), bi[h]);
-                if (r == 0) t = _mm512_mask_add_epi64(t, 1, t, carry[h]);
+                if (r == 0) {
+                    // The new lowest lane in every lane, for the quotient
+                    // digit, without waiting for the lanes to move.
+                    const __m512i low =
+                        _mm512_add_epi64(next[h], _mm512_maskz_permutexvar_epi64(kAll, zero, t));
+                    q[h] = _mm512_madd52lo_epu64(zero, low, k0[h]);
+                    t = _mm512_mask_add_epi64(t, 1, t, carry[h]);
+                }
                 x[h][r] = _mm512_add_epi64(x[h][r], t);
             }
-        }
-        for (u32 h = 0; h < K; ++h) {
-            q[h] = _mm512_madd52lo_epu64(zero, _mm512_maskz_permutexvar_epi64(kAll, zero, x[h][0]),
-                                         k0[h]);
         }
         for (u32 h = 0; h < K; ++h) {
 #pragma GCC unroll 5
@@ -171,7 +176,10 @@ IFMA_TARGET [[gnu::noinline]] void almost_mont_mul(const std::array<Product<N>, 
             }
         }
         for (u32 h = 0; h < K; ++h) {
-            carry[h] = _mm512_maskz_srli_epi64(kAll, x[h][0], 52);
+            carry[h] = _mm512_maskz_srli_epi64(
+                kAll, _mm512_maskz_permutexvar_epi64(kAll, zero, x[h][0]), 52);
+            next[h] =
+                _mm512_add_epi64(_mm512_maskz_permutexvar_epi64(kAll, lane1, x[h][0]), carry[h]);
 #pragma GCC unroll 5
             for (u32 r = 0; r + 1 < R; ++r)
                 x[h][r] = _mm512_maskz_alignr_epi64(kAll, x[h][r + 1], x[h][r], 1);
