@@ -127,9 +127,10 @@ IFMA_TARGET [[gnu::always_inline]] inline void normalize(__m512i (&x)[R]) {
 // by moving every lane down one place (the lowest lane's carry goes to its
 // successor). The high halves of a b_i and q m belong one lane up, which is
 // their own lane after the move: they are gathered apart in y and enter with
-// the next round's low halves, off the chain from one quotient digit to the
-// next (low product, broadcast, quotient, low product, move). Lanes stay
-// below 2^62: each receives at most four halves below 2^52 per round.
+// the next round's low halves. The next quotient digit comes from the lanes
+// broadcast before they move, so the chain from one digit to the next is a
+// low product, a broadcast, two additions and the quotient's product. Lanes
+// stay below 2^62: each receives at most four halves below 2^52 per round.
 template <u32 N, u32 K>
 IFMA_TARGET [[gnu::noinline]] void almost_mont_mul(const std::array<Product<N>, K>& p) {
     constexpr u32 D = Layout<N>::kDigits;
