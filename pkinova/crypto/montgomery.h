@@ -79,8 +79,8 @@ void mont_limit_lookup_path(LookupPath widest);
 
 // The kernels of the products: unrolled or looped C++ with 64-bit limbs, the
 // MULX/ADCX/ADOX assembly for 8-limb moduli, and AVX-512 IFMA for the
-// secret-exponent powers of 8-, 16- and 32-limb moduli (and the public power
-// of wide 2048-bit moduli), each where the processor has it.
+// secret-exponent powers of 8-, 16-, 24- and 32-limb moduli (and the public
+// power of wide 2048-bit moduli), each where the processor has it.
 enum class ProductPath { Portable, Mulx, Ifma };
 
 // The widest path the processor has, up to the limit.

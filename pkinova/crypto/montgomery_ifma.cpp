@@ -381,7 +381,9 @@ bool ifma_available() {
     return available;
 }
 
-bool ifma_serves_limbs(u32 limbs) { return limbs == 8 || limbs == 16 || limbs == 32; }
+bool ifma_serves_limbs(u32 limbs) {
+    return limbs == 8 || limbs == 16 || limbs == 24 || limbs == 32;
+}
 
 void ifma_exp_secret(MontModulus* const ctx[], u64* const r[], const u64* const base[],
                      const BigNum* const e[], u32 count, u32 exponentBits) {
@@ -390,6 +392,8 @@ void ifma_exp_secret(MontModulus* const ctx[], u64* const r[], const u64* const 
             return exp_secret<8>(ctx, r, base, e, count, exponentBits);
         case 16:
             return exp_secret<16>(ctx, r, base, e, count, exponentBits);
+        case 24:
+            return exp_secret<24>(ctx, r, base, e, count, exponentBits);
         case 32:
             return exp_secret<32>(ctx, r, base, e, count, exponentBits);
         default:
@@ -403,6 +407,8 @@ void ifma_power_public(u64* r, const u64* base, const u64* m, u32 limbs, const u
             return power_public<8>(r, base, m, e, eLimbs);
         case 16:
             return power_public<16>(r, base, m, e, eLimbs);
+        case 24:
+            return power_public<24>(r, base, m, e, eLimbs);
         case 32:
             return power_public<32>(r, base, m, e, eLimbs);
         default:

@@ -1,14 +1,14 @@
 // Modular exponentiation with the AVX-512 IFMA instructions (52-bit
-// multiply-add in eight 64-bit lanes), for moduli of 8, 16 and 32 limbs: the
-// primes of 1024-, 2048- and 4096-bit keys, and 2048-bit public moduli.
+// multiply-add in eight 64-bit lanes), for moduli of 8, 16, 24 and 32 limbs:
+// the primes of 1024-, 2048-, 3072- and 4096-bit keys, and 2048-bit public
+// moduli.
 //
-// A value is held as D digits of 52 bits (D = 10, 20 or 40, D * 52 just
-// above the modulus's width) in the lanes of two, three or five 512-bit
-// registers, and multiplied by "almost Montgomery" products with
-// R' = 2^(52D): operands and results stay below 2m, and only the final result
-// is reduced below m. The powers take and return values in the 64-bit
-// Montgomery form of crypto/montgomery.h (R = 2^(64N)) or plain values, and
-// convert to and from digits once per power.
+// A value is held as D digits of 52 bits (D = 10, 20, 30 or 40, D * 52 just
+// above the modulus's width) in the lanes of two to five 512-bit registers, and multiplied by
+// "almost Montgomery" products with R' = 2^(52D): operands and results stay below 2m, and only the
+// final result is reduced below m. The powers take and return values in the 64-bit Montgomery form
+// of crypto/montgomery.h (R = 2^(64N)) or plain values, and convert to and from digits once per
+// power.
 #pragma once
 
 #include "core/types.h"

@@ -250,7 +250,7 @@ TEST_F(BignumVsOpenSsl, SecretPowersOnEveryLookupPath) {
 
 // The secret powers on every product path this processor has (the portable
 // one always), against OpenSSL, single and in pairs, for the sizes of the
-// primes of 1024-, 2048- and 4096-bit keys: random moduli and the edge ones
+// primes of 1024-, 2048-, 3072- and 4096-bit keys: random moduli and the edge ones
 // (2^b - 1 and 2^(b-1) + 1, the largest and smallest of their width) and
 // 3^k, bases 0, 1, m - 1, random and 3^(k-1), and exponents whose windows
 // take every value.
@@ -262,7 +262,7 @@ TEST_F(BignumVsOpenSsl, SecretPowersOnEveryProductPath) {
     for (ProductPath path : {ProductPath::Portable, ProductPath::Mulx, ProductPath::Ifma}) {
         mont_limit_product_path(path);
         if (mont_product_path() != path) continue;  // not on this processor
-        for (u32 bits : {512u, 1024u, 2048u}) {
+        for (u32 bits : {512u, 1024u, 1536u, 2048u}) {
             std::vector<u8> largest(bits / 8, 0xFF), smallest(bits / 8, 0x00);
             smallest.front() = 0x80;
             smallest.back() = 0x01;
@@ -498,7 +498,7 @@ TEST_F(BignumVsOpenSsl, WidePublicPowers) {
 // 65537 and one of the modulus's width; and 3^(k-1) under 3^k.
 TEST_F(BignumVsOpenSsl, IfmaPublicPowers) {
     if (!ifma_available()) GTEST_SKIP() << "no AVX-512 IFMA on this processor";
-    for (u32 bits : {512u, 1024u, 2048u}) {
+    for (u32 bits : {512u, 1024u, 1536u, 2048u}) {
         const u32 n = bits / 64;
         ASSERT_TRUE(ifma_serves_limbs(n));
         for (const auto& m : {random_value(bits, true), std::vector<u8>(bits / 8, 0xFF)}) {
