@@ -13,6 +13,7 @@
 #endif
 
 #include "crypto/bignum_limb.h"
+#include "crypto/montgomery_ifma.h"
 #include "crypto/montgomery_kernels.h"
 #include "crypto/montgomery_mulx.h"
 #include "crypto/secure_wipe.h"
@@ -20,6 +21,18 @@
 using namespace mont_kernel;
 
 namespace {
+
+// The widest product kernels the powers may use (tests narrow it).
+std::atomic<ProductPath> productLimit{ProductPath::Ifma};
+
+bool use_mulx() {
+    return productLimit.load(std::memory_order_relaxed) >= ProductPath::Mulx && mulx_available();
+}
+
+bool use_ifma(u32 limbs) {
+    return productLimit.load(std::memory_order_relaxed) >= ProductPath::Ifma &&
+           ifma_serves_limbs(limbs) && ifma_available();
+}
 
 using MulKernel = void (*)(u64*, const u64*, const u64*, const u64*, u64, u64*);
 using SqrKernel = void (*)(u64*, const u64*, const u64*, u64, u64*);
@@ -40,7 +53,7 @@ MulKernel fixed_mul_kernel(u32 n) {
         case 4:
             return &mul_fixed<4>;
         case 8:
-            return mulx_available() ? &mont_mul8_mulx : &mul_fixed<8>;
+            return use_mulx() ? &mont_mul8_mulx : &mul_fixed<8>;
         case 16:
             return &mul_fixed<16>;
         default:
@@ -81,16 +94,6 @@ struct alignas(64) ExpWork {
     ExpWork& operator=(const ExpWork&) = delete;
     ~ExpWork() { secure_wipe(this, sizeof *this); }
 };
-
-// The w bits (w at most 32) of e starting at bit position `from`; bits past
-// e's top are 0.
-u32 exponent_bits(const BigNum& e, u32 from, u32 w) {
-    const u32 limb = from / 64;
-    const u32 shift = from % 64;
-    u64 value = e.limb(limb) >> shift;
-    if (shift + w > 64) value |= e.limb(limb + 1) << (64 - shift);
-    return static_cast<u32>(value & ((u64{1} << w) - 1));
-}
 
 // out = table[index] for a table of `entries` rows of n limbs, reading every
 // row under a mask so that the memory touched does not depend on index. out
@@ -219,6 +222,24 @@ void mont_limit_lookup_path(LookupPath widest) {
     lookupLimit.store(widest, std::memory_order_relaxed);
 }
 
+ProductPath mont_product_path() {
+    if (use_ifma(16)) return ProductPath::Ifma;
+    if (use_mulx()) return ProductPath::Mulx;
+    return ProductPath::Portable;
+}
+
+void mont_limit_product_path(ProductPath widest) {
+    productLimit.store(widest, std::memory_order_relaxed);
+}
+
+u32 mont_exponent_bits(const BigNum& e, u32 from, u32 w) {
+    const u32 limb = from / 64;
+    const u32 shift = from % 64;
+    u64 value = e.limb(limb) >> shift;
+    if (shift + w > 64) value |= e.limb(limb + 1) << (64 - shift);
+    return static_cast<u32>(value & ((u64{1} << w) - 1));
+}
+
 MontModulus::~MontModulus() { secure_wipe(this, sizeof *this); }
 
 bool mont_setup(MontModulus& ctx, const BigNum& m, ModulusKind kind) {
@@ -264,7 +285,7 @@ void mont_mul(MontModulus& ctx, u64* r, const u64* a, const u64* b) {
 }
 
 void mont_sqr(MontModulus& ctx, u64* r, const u64* a) {
-    if (ctx.limbs == kMulxLimbs && mulx_available()) {
+    if (ctx.limbs == kMulxLimbs && use_mulx()) {
         mont_sqr8_mulx(r, a, ctx.m, ctx.m0inv, ctx.scratch);
         return;
     }
@@ -358,7 +379,8 @@ public:
 
     // acc = base^(window value), fetched by reading every entry under a mask.
     void select(u64* out, u32 window) {
-        select_row(ctx_.limbs, out, work_.table, entries(), exponent_bits(e_, window * w_, w_));
+        select_row(ctx_.limbs, out, work_.table, entries(),
+                   mont_exponent_bits(e_, window * w_, w_));
     }
     void first_window() { select(work_.acc, windows_ - 1); }
     void square() { mont_sqr(ctx_, work_.acc, work_.acc); }
@@ -398,6 +420,14 @@ void run_in_lockstep(std::array<FixedWindowPower*, K> powers) {
 }  // namespace
 
 void mont_exp_secret(MontModulus& ctx, u64* r, const u64* base, const BigNum& e, u32 exponentBits) {
+    if (use_ifma(ctx.limbs) && exponentBits >= 64) {
+        MontModulus* const moduli[] = {&ctx};
+        u64* const results[] = {r};
+        const u64* const bases[] = {base};
+        const BigNum* const exponents[] = {&e};
+        ifma_exp_secret(moduli, results, bases, exponents, 1, exponentBits);
+        return;
+    }
     FixedWindowPower power(ctx, base, e, exponentBits);
     run_in_lockstep<1>({&power});
     power.result(r);
@@ -406,6 +436,14 @@ void mont_exp_secret(MontModulus& ctx, u64* r, const u64* base, const BigNum& e,
 void mont_exp_secret_pair(MontModulus& ctx1, u64* r1, const u64* base1, const BigNum& e1,
                           MontModulus& ctx2, u64* r2, const u64* base2, const BigNum& e2,
                           u32 exponentBits) {
+    if (ctx1.limbs == ctx2.limbs && use_ifma(ctx1.limbs) && exponentBits >= 64) {
+        MontModulus* const moduli[] = {&ctx1, &ctx2};
+        u64* const results[] = {r1, r2};
+        const u64* const bases[] = {base1, base2};
+        const BigNum* const exponents[] = {&e1, &e2};
+        ifma_exp_secret(moduli, results, bases, exponents, 2, exponentBits);
+        return;
+    }
     FixedWindowPower first(ctx1, base1, e1, exponentBits);
     FixedWindowPower second(ctx2, base2, e2, exponentBits);
     run_in_lockstep<2>({&first, &second});
@@ -443,7 +481,7 @@ void mont_exp_public(MontModulus& ctx, u64* r, const u64* base, const BigNum& e)
         // The window runs from bit i down to the lowest set bit within w bits.
         u32 low = i + 1 > w ? i + 1 - w : 0;
         while (!e.bit(low)) ++low;
-        const u32 value = exponent_bits(e, low, i - low + 1);
+        const u32 value = mont_exponent_bits(e, low, i - low + 1);
         if (started) {
             for (u32 s = low; s <= i; ++s) mont_sqr(ctx, work.acc, work.acc);
             mont_mul(ctx, work.acc, work.acc, work.table[value >> 1]);

@@ -77,6 +77,23 @@ LookupPath mont_lookup_path();
 // processor has; the widest is the default.
 void mont_limit_lookup_path(LookupPath widest);
 
+// The kernels of the products: unrolled or looped C++ with 64-bit limbs, the
+// MULX/ADCX/ADOX assembly for 8-limb moduli, and AVX-512 IFMA for the
+// secret-exponent powers of 8-, 16-, 24- and 32-limb moduli (and the public
+// power of wide 2048-bit moduli), each where the processor has it.
+enum class ProductPath { Portable, Mulx, Ifma };
+
+// The widest path the processor has, up to the limit.
+ProductPath mont_product_path();
+
+// Caps the products at a narrower path, so that tests can run each one the
+// processor has; the widest is the default.
+void mont_limit_product_path(ProductPath widest);
+
+// The w bits (w at most 32) of e starting at bit position `from`; bits past
+// e's top are 0.
+u32 mont_exponent_bits(const BigNum& e, u32 from, u32 w);
+
 // Fermat test to base 2: whether 2^a mod a = 2, for an odd a above 1 of at
 // most kMontMaxLimbs limbs (false otherwise). Constant-time in the value of a.
 bool fermat_base2(const BigNum& a);

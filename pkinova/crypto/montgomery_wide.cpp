@@ -56,9 +56,13 @@ struct PowerWork {
 
 WideModulus::~WideModulus() { secure_wipe(this, sizeof *this); }
 
-bool wide_setup(WideModulus& ctx, const u64* m, u32 limbs) {
+bool wide_modulus_usable(const u64* m, u32 limbs) {
     if (limbs == 0 || limbs > kWideMaxLimbs || m[limbs - 1] == 0 || (m[0] & 1) == 0) return false;
-    if (limbs == 1 && m[0] == 1) return false;
+    return limbs > 1 || m[0] != 1;
+}
+
+bool wide_setup(WideModulus& ctx, const u64* m, u32 limbs) {
+    if (!wide_modulus_usable(m, limbs)) return false;
     ctx.limbs = limbs;
     std::memset(ctx.m, 0, sizeof ctx.m);
     std::memcpy(ctx.m, m, limbs * sizeof(u64));

@@ -25,6 +25,10 @@ struct WideModulus {
     ~WideModulus();
 };
 
+// Whether m (`limbs` limbs, the top one not zero) is a modulus the
+// arithmetic takes: odd, above 1 and at most kWideMaxLimbs limbs long.
+bool wide_modulus_usable(const u64* m, u32 limbs);
+
 // Prepares the modulus of `limbs` limbs (the top one not zero); false unless
 // it is odd, above 1 and at most kWideMaxLimbs limbs long.
 bool wide_setup(WideModulus& ctx, const u64* m, u32 limbs);

@@ -6,6 +6,7 @@
 
 #include "crypto/bignum.h"
 #include "crypto/montgomery.h"
+#include "crypto/montgomery_ifma.h"
 #include "crypto/montgomery_wide.h"
 #include "crypto/rsa_engine.h"
 #include "crypto/secure_wipe.h"
@@ -198,8 +199,13 @@ u32 Rsa_Wide_Public_Block(u8* output, u32* outputLength, const u8* input, u32 in
     while (top > 0 && w.value[top - 1] == w.n[top - 1]) --top;
     if (top == 0 || w.value[top - 1] > w.n[top - 1]) return kRsaDataError;
     // Every real modulus is odd; an even one has no Montgomery form.
-    if (!wide_setup(w.modulus, w.n, limbs)) return kRsaDataError;
-    wide_power_public(w.modulus, w.value, w.value, w.e, kWideMaxLimbs);
+    if (!wide_modulus_usable(w.n, limbs)) return kRsaDataError;
+    if (mont_product_path() == ProductPath::Ifma && ifma_serves_limbs(limbs)) {
+        ifma_power_public(w.value, w.value, w.n, limbs, w.e, kWideMaxLimbs);
+    } else {
+        wide_setup(w.modulus, w.n, limbs);
+        wide_power_public(w.modulus, w.value, w.value, w.e, kWideMaxLimbs);
+    }
     for (u32 i = 0; i < k; ++i)
         output[k - 1 - i] = static_cast<u8>(w.value[i / 8] >> (8 * (i % 8)));
     *outputLength = k;

@@ -10,6 +10,7 @@
 
 #include "crypto/bignum.h"
 #include "crypto/montgomery.h"
+#include "crypto/montgomery_ifma.h"
 #include "crypto/montgomery_wide.h"
 #include "openssl_rsa_oracle.h"
 
@@ -64,7 +65,8 @@ protected:
     std::unique_ptr<BN_CTX, CtxFree> ctx{BN_CTX_new()};
 
     // base^e mod m by the fixed-window exponentiation for secret exponents,
-    // as big-endian octets, and the same power computed by OpenSSL.
+    // in Montgomery form as big-endian octets (fully reduced, it equals the
+    // expected form), and the same computed by OpenSSL.
     std::pair<std::vector<u8>, std::vector<u8>> secret_power(MontModulus& mont,
                                                              const std::vector<u8>& base,
                                                              const std::vector<u8>& e,
@@ -72,13 +74,43 @@ protected:
         u64 x[kMontMaxLimbs];
         mont_to(mont, x, ours(base));
         mont_exp_secret(mont, x, x, ours(e), 64 * mont.limbs);
+        return {form_bytes(mont, x), expected_form(base, e, m)};
+    }
+
+    std::vector<u8> form_bytes(const MontModulus& mont, const u64* x) {
         BigNum r;
-        mont_from(mont, r, x);
-        Bn expected(BN_new());
-        BN_mod_exp(expected.get(), theirs(base).get(), theirs(e).get(), theirs(m).get(), ctx.get());
-        return {bytes_of(r), bytes_of(expected.get())};
+        r.set_limbs(x, mont.limbs);
+        return bytes_of(r);
+    }
+
+    // OpenSSL's base^e mod m in its Montgomery form, whose R = 2^(64N) is
+    // the library's.
+    std::vector<u8> expected_form(const std::vector<u8>& base, const std::vector<u8>& e,
+                                  const std::vector<u8>& m) {
+        std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> mont(BN_MONT_CTX_new(),
+                                                                       &BN_MONT_CTX_free);
+        BN_MONT_CTX_set(mont.get(), theirs(m).get(), ctx.get());
+        Bn power(BN_new());
+        BN_mod_exp(power.get(), theirs(base).get(), theirs(e).get(), theirs(m).get(), ctx.get());
+        BN_to_montgomery(power.get(), power.get(), mont.get(), ctx.get());
+        return bytes_of(power.get());
     }
 };
+
+// 3^k, the largest power of 3 below 2^bits (of bits - 1 or bits bits), and
+// 3^(k - 1): under a modulus with a square factor, a power of a multiple of
+// its prime factors is 0 mod m, which a product below 2m may leave as m.
+std::pair<std::vector<u8>, std::vector<u8>> power_of_three(u32 bits) {
+    std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
+    Bn m(BN_new()), three(BN_new()), below(BN_new());
+    BN_set_word(three.get(), 3);
+    BN_set_word(m.get(), 1);
+    while (BN_num_bits(m.get()) <= static_cast<int>(bits) - 2) {
+        BN_mul(m.get(), m.get(), three.get(), ctx.get());
+    }
+    BN_div(below.get(), nullptr, m.get(), three.get(), ctx.get());
+    return {bytes_of(m.get()), bytes_of(below.get())};
+}
 
 // Operand sizes in bits: small, limb-boundary and the engine's own sizes.
 constexpr u32 kSizes[] = {1, 63, 64, 65, 127, 128, 200, 511, 512, 513, 1000, 1024, 1056};
@@ -212,6 +244,63 @@ TEST_F(BignumVsOpenSsl, SecretPowersOnEveryLookupPath) {
             ASSERT_TRUE(mont_setup(mont, ours(m), ModulusKind::Secret));
             const auto [got, want] = secret_power(mont, base, e, m);
             EXPECT_EQ(got, want) << "path " << static_cast<int>(path) << ", " << bits << " bits";
+        }
+    }
+}
+
+// The secret powers on every product path this processor has (the portable
+// one always), against OpenSSL, single and in pairs, for the sizes of the
+// primes of 1024-, 2048-, 3072- and 4096-bit keys: random moduli and the edge ones
+// (2^b - 1 and 2^(b-1) + 1, the largest and smallest of their width) and
+// 3^k, bases 0, 1, m - 1, random and 3^(k-1), and exponents whose windows
+// take every value.
+TEST_F(BignumVsOpenSsl, SecretPowersOnEveryProductPath) {
+    struct RestoreWidest {
+        ~RestoreWidest() { mont_limit_product_path(ProductPath::Ifma); }
+    } restore;
+    constexpr u8 kEveryNibble[] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    for (ProductPath path : {ProductPath::Portable, ProductPath::Mulx, ProductPath::Ifma}) {
+        mont_limit_product_path(path);
+        if (mont_product_path() != path) continue;  // not on this processor
+        for (u32 bits : {512u, 1024u, 1536u, 2048u}) {
+            std::vector<u8> largest(bits / 8, 0xFF), smallest(bits / 8, 0x00);
+            smallest.front() = 0x80;
+            smallest.back() = 0x01;
+            const auto [threes, fewerThrees] = power_of_three(bits);
+            for (const auto& m : {random_value(bits, true), largest, smallest, threes}) {
+                Bn mMinus1(BN_dup(theirs(m).get()));
+                BN_sub_word(mMinus1.get(), 1);
+                std::vector<u8> nibbles(bits / 8);
+                for (std::size_t i = 0; i < nibbles.size(); ++i) nibbles[i] = kEveryNibble[i % 8];
+                const std::vector<u8> bases[] = {
+                    {}, {0x01}, bytes_of(mMinus1.get()), random_value(bits - 1), fewerThrees};
+                const std::vector<u8> exponents[] = {nibbles, random_value(bits - 3), {0x05}};
+                const auto otherModulus = random_value(bits, true);
+                MontModulus first, second;
+                ASSERT_TRUE(mont_setup(first, ours(m), ModulusKind::Secret));
+                ASSERT_TRUE(mont_setup(second, ours(otherModulus), ModulusKind::Secret));
+                for (const auto& base : bases) {
+                    for (const auto& e : exponents) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "path " << static_cast<int>(path) << ", " << bits
+                                     << " bits, base of " << base.size() << " bytes, exponent of "
+                                     << e.size() << " bytes");
+                        const auto [got, want] = secret_power(first, base, e, m);
+                        EXPECT_EQ(got, want);
+                        // In a pair, each half against its own power: the
+                        // second under another modulus, base and exponent.
+                        const auto& otherBase = bases[3];
+                        u64 x[kMontMaxLimbs], y[kMontMaxLimbs];
+                        mont_to(first, x, ours(base));
+                        mont_to(second, y, ours(otherBase));
+                        mont_exp_secret_pair(first, x, x, ours(e), second, y, y, ours(nibbles),
+                                             64 * first.limbs);
+                        EXPECT_EQ(form_bytes(first, x), want);
+                        EXPECT_EQ(form_bytes(second, y),
+                                  expected_form(otherBase, nibbles, otherModulus));
+                    }
+                }
+            }
         }
     }
 }
@@ -398,6 +487,56 @@ TEST_F(BignumVsOpenSsl, WidePublicPowers) {
                     << m.size() << "-byte modulus, " << e.size() << "-byte exponent, base "
                     << which;
             }
+        }
+    }
+}
+
+// The public powers of the IFMA kernels against BN_mod_exp, for every
+// modulus width they take: random moduli and 2^b - 1, bases 0, 1, m - 1,
+// random, and 2^(b - 64), whose power by 1 has a long run of zero digits
+// (the carries of the last product ripple through them), exponents 0, 1, 3,
+// 65537 and one of the modulus's width; and 3^(k-1) under 3^k.
+TEST_F(BignumVsOpenSsl, IfmaPublicPowers) {
+    if (!ifma_available()) GTEST_SKIP() << "no AVX-512 IFMA on this processor";
+    for (u32 bits : {512u, 1024u, 1536u, 2048u}) {
+        const u32 n = bits / 64;
+        ASSERT_TRUE(ifma_serves_limbs(n));
+        for (const auto& m : {random_value(bits, true), std::vector<u8>(bits / 8, 0xFF)}) {
+            Bn mMinus1(BN_dup(theirs(m).get()));
+            BN_sub_word(mMinus1.get(), 1);
+            std::vector<u8> powerOfTwo(bits / 8 - 7, 0x00);
+            powerOfTwo.front() = 0x01;
+            const std::vector<u8> bases[] = {
+                {}, {0x01}, bytes_of(mMinus1.get()), random_value(bits - 1), powerOfTwo};
+            const std::vector<u8> exponents[] = {
+                {}, {0x01}, {0x03}, {0x01, 0x00, 0x01}, random_value(bits)};
+            const auto mLimbs = wide_limbs(m, n);
+            for (const auto& base : bases) {
+                for (const auto& e : exponents) {
+                    const auto eLimbs = wide_limbs(e, kWideMaxLimbs);
+                    std::vector<u64> r = wide_limbs(base, n);
+                    ifma_power_public(r.data(), r.data(), mLimbs.data(), n, eLimbs.data(),
+                                      kWideMaxLimbs);
+                    Bn expected(BN_new());
+                    BN_mod_exp(expected.get(), theirs(base).get(), theirs(e).get(), theirs(m).get(),
+                               ctx.get());
+                    EXPECT_EQ(wide_bytes(r.data(), n), bytes_of(expected.get()))
+                        << bits << " bits, base of " << base.size() << " bytes, exponent of "
+                        << e.size() << " bytes";
+                }
+            }
+        }
+        const auto [threes, fewerThrees] = power_of_three(bits);
+        const auto mLimbs = wide_limbs(threes, n);
+        for (u64 e = 1; e <= 3; ++e) {
+            std::vector<u64> r = wide_limbs(fewerThrees, n);
+            ifma_power_public(r.data(), r.data(), mLimbs.data(), n, &e, 1);
+            Bn expected(BN_new()), exponent(BN_new());
+            BN_set_word(exponent.get(), e);
+            BN_mod_exp(expected.get(), theirs(fewerThrees).get(), exponent.get(),
+                       theirs(threes).get(), ctx.get());
+            EXPECT_EQ(wide_bytes(r.data(), n), bytes_of(expected.get()))
+                << bits << " bits, 3^k, exponent " << e;
         }
     }
 }

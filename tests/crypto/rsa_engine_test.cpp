@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "crypto/montgomery.h"
 #include "crypto/rsa_engine.h"
 #include "openssl_rsa_oracle.h"
 
@@ -100,6 +101,58 @@ TEST_F(RsaEngine, SignatureBlocksMatchOpenSsl) {
             ASSERT_EQ(Pkcs1_Public_Decrypt(opened, &openedLength, signature, signatureLength, &pub),
                       kRsaOk);
             EXPECT_EQ(Bytes(opened, opened + openedLength), data);
+        }
+    }
+}
+
+// Every product path this processor has signs byte for byte as OpenSSL does
+// under the same 1024- and 2048-bit keys, and the wide public operation gives
+// OpenSSL's raw results (0, 1, n - 1 and a random value) and opens its
+// signatures.
+TEST_F(RsaEngine, EveryProductPathSignsAndVerifiesAsOpenSsl) {
+    struct RestoreWidest {
+        ~RestoreWidest() { mont_limit_product_path(ProductPath::Ifma); }
+    } restore;
+    const oracle::Pkey wideKey = oracle::generate(2048);
+    const RSA_PRIVATE_KEY priv = oracle::private_record(keys_[1].get());
+    const RSA_WIDE_PRIVATE_KEY widePriv = oracle::wide_private_record(wideKey.get());
+    RSA_WIDE_PUBLIC_KEY widePub{};
+    widePub.bits = widePriv.bits;
+    constexpr u32 kOffset = kRsaWideModulusBytes - kRsaWidePrivateModulusBytes;
+    std::memcpy(widePub.modulus + kOffset, widePriv.modulus, kRsaWidePrivateModulusBytes);
+    std::memcpy(widePub.publicExponent + kOffset, widePriv.publicExponent,
+                kRsaWidePrivateModulusBytes);
+    const u32 k = rsa_block_length(widePub.bits);
+    Bytes nMinus1(widePriv.modulus + kRsaWidePrivateModulusBytes - k,
+                  widePriv.modulus + kRsaWidePrivateModulusBytes);
+    nMinus1.back() -= 1;  // n is odd
+    Bytes random = random_bytes(k);
+    random[0] = 0x01;
+    const Bytes values[] = {Bytes(k, 0), Bytes{0x01}, nMinus1, random};
+    const Bytes data = random_bytes(36);
+
+    for (ProductPath path : {ProductPath::Portable, ProductPath::Mulx, ProductPath::Ifma}) {
+        mont_limit_product_path(path);
+        if (mont_product_path() != path) continue;  // not on this processor
+        SCOPED_TRACE(static_cast<int>(path));
+        u8 out[kRsaWideModulusBytes];
+        u32 outLength = 0;
+        ASSERT_EQ(Pkcs1_Private_Encrypt(out, &outLength, data.data(), 36, &priv), kRsaOk);
+        EXPECT_EQ(Bytes(out, out + outLength),
+                  oracle::run(keys_[1].get(), Op::Sign, RSA_PKCS1_PADDING, data));
+        ASSERT_EQ(Pkcs1_Wide_Private_Encrypt(out, &outLength, data.data(), 36, &widePriv), kRsaOk);
+        const Bytes theirs = oracle::run(wideKey.get(), Op::Sign, RSA_PKCS1_PADDING, data);
+        EXPECT_EQ(Bytes(out, out + outLength), theirs);
+        ASSERT_EQ(Pkcs1_Wide_Public_Decrypt(out, &outLength, theirs.data(), k, &widePub), kRsaOk);
+        EXPECT_EQ(Bytes(out, out + outLength), data);
+        for (const Bytes& value : values) {
+            ASSERT_EQ(Rsa_Wide_Public_Block(out, &outLength, value.data(),
+                                            static_cast<u32>(value.size()), &widePub),
+                      kRsaOk);
+            Bytes padded(k - value.size(), 0);
+            padded.insert(padded.end(), value.begin(), value.end());
+            EXPECT_EQ(Bytes(out, out + outLength),
+                      oracle::run(wideKey.get(), Op::Encrypt, RSA_NO_PADDING, padded));
         }
     }
 }
