@@ -51,8 +51,8 @@ cmake -S . -B build-i686 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake 
     -DPKINOVA_WERROR=ON -DPKINOVA_WINDOWS=OFF -DPKINOVA_BENCH=OFF
 i686_suites=(core_tests crypto_tests cert_tests crl_tests request_tests kit_tests interface_tests threads_tests)
 cmake --build build-i686 -j"$jobs" --target "${i686_suites[@]}"
-ctest --test-dir build-i686 -L unit --output-on-failure -j"$jobs" \
-    -E '^(WideKeyGeneration\.PairsOfEachSizeAreSoundKeysForOpenSsl|DecodedWidths\.RootKeyOfCertificateVerification)$'
+GTEST_FILTER='-WideKeyGeneration.PairsOfEachSizeAreSoundKeysForOpenSsl:DecodedWidths.RootKeyOfCertificateVerification' \
+    ctest --test-dir build-i686 -R "^($(IFS='|'; echo "${i686_suites[*]}"))\$" --output-on-failure -j"$jobs"
 
 echo "== release build (build): all suites"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPKINOVA_WERROR=ON -DKIT_REQUIRE_WINE=ON
