@@ -21,6 +21,11 @@ packages=(
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
     wine wine64 wine32:i386 fonts-wine xvfb xauth x11-utils
     fonts-wqy-zenhei imagemagick locales zlib1g-dev
+    # the library and its unit tests built for 32-bit Linux (gcc -m32) and
+    # run under qemu-i386 where the kernel runs no 32-bit code; qemu-user
+    # registers no binfmt handler (qemu-user-static would, and Wine would
+    # then start its 32-bit programs through the emulator)
+    g++-multilib libssl-dev:i386 libgtest-dev:i386 libgmock-dev:i386 qemu-user
 )
 
 sudo=""
@@ -37,6 +42,8 @@ for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+# The i386 and amd64 libssl-dev must be of one version: both come together.
+[[ " ${missing[*]} " == *" libssl-dev:i386 "* ]] && missing+=(libssl-dev)
 
 echo "installing: ${missing[*]}"
 $sudo apt-get update -qq

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: unit tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the thread stress test under ThreadSanitizer,
-# then every suite (unit, interop, wine) on the
-# release build with warnings as errors, and last a second clean build of
-# the kit that must give the same zip. Installs what is missing first.
+# the library's unit tests built for 32-bit Linux, then every suite (unit,
+# interop, wine) on the release build with warnings as errors, and last a
+# second clean build of the kit that must give the same zip. Installs what is
+# missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -40,6 +41,19 @@ for target in build-fuzz/fuzz/fuzz_*; do
     "$target" -max_total_time="${FUZZ_SECONDS:-20}" -rss_limit_mb=2048 "${dict[@]}" "$corpus" 2>&1 | tail -n 2
     rm -rf "$corpus"
 done
+
+echo "== 32-bit Linux build (build-i686): the library's unit tests on the portable arithmetic"
+# gcc -m32 against the i386 libraries; the tests run natively where the
+# kernel runs 32-bit code, under qemu-i386 elsewhere. The suites that start
+# the tool as a program of their own stay with the native builds, and so do
+# the two cases that generate 2048- to 4096-bit keys, which take minutes
+# under the emulator (1024-bit generation runs here).
+cmake -S . -B build-i686 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DPKINOVA_WERROR=ON -DPKINOVA_WINDOWS=OFF -DPKINOVA_BENCH=OFF
+i686_suites=(core_tests crypto_tests cert_tests crl_tests request_tests kit_tests interface_tests threads_tests)
+cmake --build build-i686 -j"$jobs" --target "${i686_suites[@]}"
+GTEST_FILTER='-WideKeyGeneration.PairsOfEachSizeAreSoundKeysForOpenSsl:DecodedWidths.RootKeyOfCertificateVerification' \
+    ctest --test-dir build-i686 -R "^($(IFS='|'; echo "${i686_suites[*]}"))\$" --output-on-failure -j"$jobs"
 
 echo "== release build (build): all suites"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPKINOVA_WERROR=ON -DKIT_REQUIRE_WINE=ON

@@ -64,6 +64,29 @@ class BignumVsOpenSsl : public ::testing::Test {
 protected:
     std::unique_ptr<BN_CTX, CtxFree> ctx{BN_CTX_new()};
 
+    // The Montgomery product by its definition, a b R^-1 mod m with
+    // R = 2^(64 limbs). OpenSSL's own BN_mod_mul_montgomery takes R from its
+    // word size, which is 32 bits on 32-bit targets.
+    class MontgomeryProduct {
+    public:
+        MontgomeryProduct(const std::vector<u8>& m, u32 limbs, BN_CTX* ctx)
+            : m_(theirs(m)), rInverse_(BN_new()), ctx_(ctx) {
+            Bn r(BN_new());
+            BN_lshift(r.get(), BN_value_one(), static_cast<int>(64 * limbs));
+            EXPECT_NE(BN_mod_inverse(rInverse_.get(), r.get(), m_.get(), ctx_), nullptr);
+        }
+        Bn operator()(const BIGNUM* a, const BIGNUM* b) const {
+            Bn product(BN_new());
+            BN_mod_mul(product.get(), a, b, m_.get(), ctx_);
+            BN_mod_mul(product.get(), product.get(), rInverse_.get(), m_.get(), ctx_);
+            return product;
+        }
+
+    private:
+        Bn m_, rInverse_;
+        BN_CTX* ctx_;
+    };
+
     // base^e mod m by the fixed-window exponentiation for secret exponents,
     // in Montgomery form as big-endian octets (fully reduced, it equals the
     // expected form), and the same computed by OpenSSL.
@@ -306,11 +329,9 @@ TEST_F(BignumVsOpenSsl, SecretPowersOnEveryProductPath) {
 }
 
 // The Montgomery products themselves (the unrolled, looped and MULX
-// kernels, whichever this processor runs) against OpenSSL's, which uses the
-// same R = 2^(64N), on random operands and on the largest ones.
+// kernels, whichever this processor runs) against OpenSSL's arithmetic, on
+// random operands and on the largest ones.
 TEST_F(BignumVsOpenSsl, MontgomeryProducts) {
-    std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> theirsCtx(BN_MONT_CTX_new(),
-                                                                        &BN_MONT_CTX_free);
     for (u32 bits : {256u, 320u, 511u, 512u, 1024u}) {
         std::vector<std::vector<u8>> moduli = {random_value(bits, true)};
         if (bits == 512) {
@@ -323,7 +344,7 @@ TEST_F(BignumVsOpenSsl, MontgomeryProducts) {
         for (const auto& m : moduli) {
             MontModulus mont;
             ASSERT_TRUE(mont_setup(mont, ours(m), ModulusKind::Public));
-            BN_MONT_CTX_set(theirsCtx.get(), theirs(m).get(), ctx.get());
+            const MontgomeryProduct expectedProduct(m, mont.limbs, ctx.get());
             Bn mMinus1(BN_dup(theirs(m).get()));
             BN_sub_word(mMinus1.get(), 1);
             for (int round = 0; round < 200; ++round) {
@@ -339,19 +360,16 @@ TEST_F(BignumVsOpenSsl, MontgomeryProducts) {
                 const BigNum av = ours(bytes_of(a.get())), bv = ours(bytes_of(b.get()));
                 std::copy(av.limbs(), av.limbs() + mont.limbs, x);
                 std::copy(bv.limbs(), bv.limbs() + mont.limbs, y);
-                Bn expected(BN_new());
                 BigNum got;
 
                 mont_mul(mont, r, x, y);
                 got.set_limbs(r, mont.limbs);
-                BN_mod_mul_montgomery(expected.get(), a.get(), b.get(), theirsCtx.get(), ctx.get());
-                ASSERT_EQ(bytes_of(got), bytes_of(expected.get()))
+                ASSERT_EQ(bytes_of(got), bytes_of(expectedProduct(a.get(), b.get()).get()))
                     << bits << " bits, round " << round;
 
                 mont_sqr(mont, r, x);
                 got.set_limbs(r, mont.limbs);
-                BN_mod_mul_montgomery(expected.get(), a.get(), a.get(), theirsCtx.get(), ctx.get());
-                ASSERT_EQ(bytes_of(got), bytes_of(expected.get()))
+                ASSERT_EQ(bytes_of(got), bytes_of(expectedProduct(a.get(), a.get()).get()))
                     << bits << " bits, round " << round;
             }
         }
@@ -415,17 +433,15 @@ std::vector<std::vector<u8>> wide_moduli() {
     return moduli;
 }
 
-// The Montgomery products against OpenSSL's, which uses the same R = 2^(64N),
-// on random operands and on m - 1.
+// The Montgomery products against OpenSSL's arithmetic, on random operands
+// and on m - 1.
 TEST_F(BignumVsOpenSsl, WideMontgomeryProducts) {
-    std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> theirsCtx(BN_MONT_CTX_new(),
-                                                                        &BN_MONT_CTX_free);
     for (const auto& m : wide_moduli()) {
         const u32 n = static_cast<u32>((m.size() + 7) / 8);
         SCOPED_TRACE(testing::Message() << m.size() << " bytes");
         WideModulus mont;
         ASSERT_TRUE(wide_setup(mont, wide_limbs(m, n).data(), n));
-        BN_MONT_CTX_set(theirsCtx.get(), theirs(m).get(), ctx.get());
+        const MontgomeryProduct expectedProduct(m, n, ctx.get());
         // R^2 mod m, found without division, against OpenSSL's division.
         Bn rr(BN_new());
         BN_lshift(rr.get(), BN_value_one(), static_cast<int>(128 * n));
@@ -444,13 +460,12 @@ TEST_F(BignumVsOpenSsl, WideMontgomeryProducts) {
             }
             const auto x = wide_limbs(bytes_of(a.get()), n), y = wide_limbs(bytes_of(b.get()), n);
             std::vector<u64> r(n);
-            Bn expected(BN_new());
             wide_mul(mont, r.data(), x.data(), y.data());
-            BN_mod_mul_montgomery(expected.get(), a.get(), b.get(), theirsCtx.get(), ctx.get());
-            ASSERT_EQ(wide_bytes(r.data(), n), bytes_of(expected.get())) << "round " << round;
+            ASSERT_EQ(wide_bytes(r.data(), n), bytes_of(expectedProduct(a.get(), b.get()).get()))
+                << "round " << round;
             wide_sqr(mont, r.data(), x.data());
-            BN_mod_mul_montgomery(expected.get(), a.get(), a.get(), theirsCtx.get(), ctx.get());
-            ASSERT_EQ(wide_bytes(r.data(), n), bytes_of(expected.get())) << "round " << round;
+            ASSERT_EQ(wide_bytes(r.data(), n), bytes_of(expectedProduct(a.get(), a.get()).get()))
+                << "round " << round;
         }
     }
 }

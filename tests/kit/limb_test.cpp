@@ -14,6 +14,8 @@ namespace {
 using u64 = std::uint64_t;
 
 constexpr u64 kMax = ~u64{0};
+
+#if defined(__SIZEOF_INT128__)
 const std::vector<u64> kEdges = {0,
                                  1,
                                  2,
@@ -38,7 +40,6 @@ std::vector<u64> Values() {
     return values;
 }
 
-#if defined(__SIZEOF_INT128__)
 TEST(LimbSteps, PortableProductAndSumMatchTheWideOnes) {
     const std::vector<u64> values = Values();
     for (u64 a : values) {
