@@ -106,16 +106,17 @@ protected:
         return bytes_of(r);
     }
 
-    // OpenSSL's base^e mod m in its Montgomery form, whose R = 2^(64N) is
-    // the library's.
+    // OpenSSL's base^e mod m in the library's Montgomery form: times
+    // R = 2^(64N) mod m, N the modulus's 64-bit limbs (OpenSSL's own
+    // Montgomery form takes R from its word size, 32 bits on 32-bit targets).
     std::vector<u8> expected_form(const std::vector<u8>& base, const std::vector<u8>& e,
                                   const std::vector<u8>& m) {
-        std::unique_ptr<BN_MONT_CTX, decltype(&BN_MONT_CTX_free)> mont(BN_MONT_CTX_new(),
-                                                                       &BN_MONT_CTX_free);
-        BN_MONT_CTX_set(mont.get(), theirs(m).get(), ctx.get());
+        const Bn modulus = theirs(m);
+        const int limbs = (BN_num_bits(modulus.get()) + 63) / 64;
         Bn power(BN_new());
-        BN_mod_exp(power.get(), theirs(base).get(), theirs(e).get(), theirs(m).get(), ctx.get());
-        BN_to_montgomery(power.get(), power.get(), mont.get(), ctx.get());
+        BN_mod_exp(power.get(), theirs(base).get(), theirs(e).get(), modulus.get(), ctx.get());
+        BN_lshift(power.get(), power.get(), 64 * limbs);
+        BN_mod(power.get(), power.get(), modulus.get(), ctx.get());
         return bytes_of(power.get());
     }
 };
