@@ -28,6 +28,7 @@ struct LengthErrors {
 };
 
 constexpr LengthErrors kValueLengthErrors{3, "data length", 4, 5};
+constexpr LengthErrors kSequenceLengthErrors{3, "data length", 3, 4};
 
 // Reads the length field at in[1] (X.690 8.1.3): short form, or 0x8k followed
 // by k octets, high order first. Any k from 0 to 4 is accepted, minimal or
@@ -128,16 +129,27 @@ u32 walk_elements(u32 func_no, const char* nodeText, Content content, Node** out
     return 0;
 }
 
+// Header checks of a SEQUENCE or SET: at least two octets, the tag, and a
+// length field matching the input. The empty list (length octet 00) has no
+// content; octets after it are not looked at.
+u32 open_list(u32 func_no, u8 tag, const LengthErrors& errors, u32 length, const u8* in,
+              Content* content) {
+    if (length < 2) return fail(func_no, 1, kShort);
+    if (in[0] != tag) return fail(func_no, 2, "tag type error");
+    if (in[1] == 0x00) {
+        *content = {in + 2, 0};
+        return 0;
+    }
+    return read_length(func_no, in, length, errors, content);
+}
+
 template <class Node>
 u32 decode_list(u32 func_no, u8 tag, const char* nodeText, const LengthErrors& errors, u32 length,
                 const u8* in, Node** out) {
     Clear_Err();
     *out = nullptr;
-    if (length < 2) return fail(func_no, 1, kShort);
-    if (in[0] != tag) return fail(func_no, 2, "tag type error");
-    if (in[1] == 0x00) return 0;  // the empty list; octets after it are not looked at
     Content content{};
-    if (read_length(func_no, in, length, errors, &content) != 0) return 1;
+    if (open_list(func_no, tag, errors, length, in, &content) != 0) return 1;
     return walk_elements(func_no, nodeText, content, out);
 }
 
@@ -236,8 +248,8 @@ u32 ASN1_Decode_GeneralizedTime(u32 length, const u8* in, DATA_BUFFER* out) {
 }
 
 u32 ASN1_Decode_Sequence(u32 length, const u8* in, ASN1_SEQUENCE** out) {
-    return decode_list(108, kTagSequence, "new ASN1_SEQUENCE", LengthErrors{3, "data length", 3, 4},
-                       length, in, out);
+    return decode_list(108, kTagSequence, "new ASN1_SEQUENCE", kSequenceLengthErrors, length, in,
+                       out);
 }
 
 // The same checks as ASN1_Decode_Sequence, with the same failures, but the
@@ -246,11 +258,8 @@ u32 ASN1_Decode_Sequence(u32 length, const u8* in, ASN1_SEQUENCE** out) {
 u32 ASN1_Decode_Sequence_Elements(u32 length, const u8* in, ASN1_ELEMENTS* out) {
     Clear_Err();
     *out = ASN1_ELEMENTS{};
-    if (length < 2) return fail(108, 1, kShort);
-    if (in[0] != kTagSequence) return fail(108, 2, "tag type error");
-    if (in[1] == 0x00) return 0;  // the empty list; octets after it are not looked at
     Content content{};
-    if (read_length(108, in, length, LengthErrors{3, "data length", 3, 4}, &content) != 0) return 1;
+    if (open_list(108, kTagSequence, kSequenceLengthErrors, length, in, &content) != 0) return 1;
     u32 count = 0;
     for (u32 pos = 0, size = 0; pos < content.length; pos += size, ++count) {
         if (const u32 err_no = element_size(content, pos, &size); err_no != 0)
