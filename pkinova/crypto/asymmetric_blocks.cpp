@@ -10,28 +10,17 @@
 #include "crypto/wide_key_refusal.h"
 #include "pkinova.h"
 
-namespace {
-
-// A key record of one call, wiped when the call returns.
-template <class Key>
-struct KeyRecord {
-    Key key;
-    ~KeyRecord() { secure_wipe(&key, sizeof key); }
-};
-
-}  // namespace
-
 extern "C" PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Prikey(const uint8_t* input,
                                                               uint32_t inputLength, uint8_t* output,
                                                               uint32_t* outputLength,
                                                               const uint8_t* privateDer,
                                                               uint32_t privateDerLength) {
-    KeyRecord<RSA_PRIVATE_KEY> record;
-    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &record.key) != 0)
+    Wiped<RSA_PRIVATE_KEY> record;
+    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &record.value) != 0)
         return Is_Wide_Private_Key(privateDer, privateDerLength)
                    ? Refuse_Wide_Key(kRefuseAsynEncByPrikey)
                    : 1;
-    return Pkcs1_Private_Encrypt(output, outputLength, input, inputLength, &record.key) == kRsaOk
+    return Pkcs1_Private_Encrypt(output, outputLength, input, inputLength, &record.value) == kRsaOk
                ? 0
                : 1;
 }
@@ -43,12 +32,12 @@ extern "C" PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Pubkey(const uint8_t* inp
                                                               uint32_t publicDerLength) {
     // A key that does not decode leaves the record all zero, under which no
     // block opens.
-    KeyRecord<RSA_PUBLIC_KEY> record;
-    if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &record.key) != 0 &&
+    Wiped<RSA_PUBLIC_KEY> record;
+    if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &record.value) != 0 &&
         Is_Wide_Public_Key(publicDer, publicDerLength)) {
         return Refuse_Wide_Key(kRefuseAsynDecByPubkey);
     }
-    return Pkcs1_Public_Decrypt(output, outputLength, input, inputLength, &record.key) == kRsaOk
+    return Pkcs1_Public_Decrypt(output, outputLength, input, inputLength, &record.value) == kRsaOk
                ? 0
                : 1;
 }
@@ -58,12 +47,12 @@ extern "C" PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Pubkey(const uint8_t* inp
                                                               uint32_t* outputLength,
                                                               const uint8_t* publicDer,
                                                               uint32_t publicDerLength) {
-    KeyRecord<RSA_PUBLIC_KEY> record;
-    if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &record.key) != 0)
+    Wiped<RSA_PUBLIC_KEY> record;
+    if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &record.value) != 0)
         return Is_Wide_Public_Key(publicDer, publicDerLength)
                    ? Refuse_Wide_Key(kRefuseAsynEncByPubkey)
                    : 1;
-    return Pkcs1_Public_Encrypt(output, outputLength, input, inputLength, &record.key,
+    return Pkcs1_Public_Encrypt(output, outputLength, input, inputLength, &record.value,
                                 thread_random_pool()) == kRsaOk
                ? 0
                : 1;
@@ -74,12 +63,12 @@ extern "C" PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Prikey(const uint8_t* inp
                                                               uint32_t* outputLength,
                                                               const uint8_t* privateDer,
                                                               uint32_t privateDerLength) {
-    KeyRecord<RSA_PRIVATE_KEY> record;
-    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &record.key) != 0)
+    Wiped<RSA_PRIVATE_KEY> record;
+    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &record.value) != 0)
         return Is_Wide_Private_Key(privateDer, privateDerLength)
                    ? Refuse_Wide_Key(kRefuseAsynDecByPrikey)
                    : 1;
-    return Pkcs1_Private_Decrypt(output, outputLength, input, inputLength, &record.key) == kRsaOk
+    return Pkcs1_Private_Decrypt(output, outputLength, input, inputLength, &record.value) == kRsaOk
                ? 0
                : 1;
 }

@@ -21,17 +21,6 @@ namespace {
 // The key block every opening function expects: one block of a 1024-bit key.
 constexpr u32 kKeyBlockLength = 128;
 
-// Wipes the bytes it holds (a session key, an opened key block, a key
-// record) whichever way the function leaves.
-template <typename T>
-struct Wiped {
-    T value{};
-    Wiped() = default;
-    Wiped(const Wiped&) = delete;
-    Wiped& operator=(const Wiped&) = delete;
-    ~Wiped() { secure_wipe(&value, sizeof(value)); }
-};
-
 using SessionKey = Wiped<std::array<u8, kIdeaKeyLength>>;
 
 // Steps after the private key is in hand, shared by both opening functions.

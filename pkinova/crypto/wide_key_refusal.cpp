@@ -8,32 +8,22 @@
 #include "crypto/rsa_key_der.h"
 #include "crypto/secure_wipe.h"
 
-namespace {
-
-// A record of one check, wiped when the check returns.
-template <class Key>
-struct WipedRecord {
-    Key key{};
-    ~WipedRecord() { secure_wipe(&key, sizeof key); }
-};
-
-}  // namespace
-
 bool Is_Wide_Public_Key(const u8* der, u32 length) {
-    WipedRecord<RSA_WIDE_PUBLIC_KEY> record;
-    return Der_Decode_RSA_Wide_Public_Key(der, length, &record.key) == 0;
+    Wiped<RSA_WIDE_PUBLIC_KEY> record;
+    return Der_Decode_RSA_Wide_Public_Key(der, length, &record.value) == 0;
 }
 
 bool Is_Wide_Private_Key(const u8* der, u32 length) {
-    WipedRecord<RSA_WIDE_PRIVATE_KEY> record;
-    return Der_Decode_RSA_Wide_Private_Key(der, length, &record.key) == 0;
+    Wiped<RSA_WIDE_PRIVATE_KEY> record;
+    return Der_Decode_RSA_Wide_Private_Key(der, length, &record.value) == 0;
 }
 
 bool Is_Wide_Key_File(const char* keyName) {
-    WipedRecord<RSA_PRIVATE_KEY> narrow;
-    WipedRecord<RSA_WIDE_PRIVATE_KEY> record;
+    Wiped<RSA_PRIVATE_KEY> narrow;
+    Wiped<RSA_WIDE_PRIVATE_KEY> record;
     bool wide = false;
-    return keyName && Load_Any_Private_Key(keyName, &narrow.key, &record.key, &wide) == 0 && wide;
+    return keyName && Load_Any_Private_Key(keyName, &narrow.value, &record.value, &wide) == 0 &&
+           wide;
 }
 
 u32 Refuse_Wide_Key(WideKeyRefusal export_no) {
