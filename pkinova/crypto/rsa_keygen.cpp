@@ -160,6 +160,8 @@ bool crt_coefficient(BigNum& qInv, const BigNum& p, const BigNum& q) {
     mont_exp_secret(ctx, x, x, exponent, 64 * ctx.limbs);
     mont_from(ctx, qInv, x);
     secure_wipe(x, sizeof x);
+    // The product that gave qInv may have left its limbs in spilled slots.
+    secure_wipe_stack();
     BigNum check, rest;
     bn_mul(check, qInv, q);
     bn_mod(rest, check, p);

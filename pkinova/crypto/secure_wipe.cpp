@@ -14,3 +14,10 @@ void secure_wipe(void* data, std::size_t length) {
     explicit_bzero(data, length);
 #endif
 }
+
+// Not inlined, so that its array lies below the caller's frame; the array is
+// handed to secure_wipe, which the compiler cannot see through.
+[[gnu::noinline]] void secure_wipe_stack() {
+    unsigned char area[16 * 1024];
+    secure_wipe(area, sizeof area);
+}
