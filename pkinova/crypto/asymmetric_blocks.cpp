@@ -16,10 +16,9 @@ extern "C" PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Prikey(const uint8_t* inp
                                                               const uint8_t* privateDer,
                                                               uint32_t privateDerLength) {
     Wiped<RSA_PRIVATE_KEY> record;
-    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &record.value) != 0)
-        return Is_Wide_Private_Key(privateDer, privateDerLength)
-                   ? Refuse_Wide_Key(kRefuseAsynEncByPrikey)
-                   : 1;
+    if (Decode_Narrow_Private_Key(privateDer, privateDerLength, &record.value,
+                                  kRefuseAsynEncByPrikey) != 0)
+        return 1;
     return Pkcs1_Private_Encrypt(output, outputLength, input, inputLength, &record.value) == kRsaOk
                ? 0
                : 1;
@@ -48,10 +47,9 @@ extern "C" PKINOVA_API uint32_t Crypt_Asyn_Enc_Data_By_Pubkey(const uint8_t* inp
                                                               const uint8_t* publicDer,
                                                               uint32_t publicDerLength) {
     Wiped<RSA_PUBLIC_KEY> record;
-    if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &record.value) != 0)
-        return Is_Wide_Public_Key(publicDer, publicDerLength)
-                   ? Refuse_Wide_Key(kRefuseAsynEncByPubkey)
-                   : 1;
+    if (Decode_Narrow_Public_Key(publicDer, publicDerLength, &record.value,
+                                 kRefuseAsynEncByPubkey) != 0)
+        return 1;
     return Pkcs1_Public_Encrypt(output, outputLength, input, inputLength, &record.value,
                                 thread_random_pool()) == kRsaOk
                ? 0
@@ -64,10 +62,9 @@ extern "C" PKINOVA_API uint32_t Crypt_Asyn_Dec_Data_By_Prikey(const uint8_t* inp
                                                               const uint8_t* privateDer,
                                                               uint32_t privateDerLength) {
     Wiped<RSA_PRIVATE_KEY> record;
-    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &record.value) != 0)
-        return Is_Wide_Private_Key(privateDer, privateDerLength)
-                   ? Refuse_Wide_Key(kRefuseAsynDecByPrikey)
-                   : 1;
+    if (Decode_Narrow_Private_Key(privateDer, privateDerLength, &record.value,
+                                  kRefuseAsynDecByPrikey) != 0)
+        return 1;
     return Pkcs1_Private_Decrypt(output, outputLength, input, inputLength, &record.value) == kRsaOk
                ? 0
                : 1;

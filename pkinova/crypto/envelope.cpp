@@ -62,8 +62,8 @@ extern "C" PKINOVA_API uint32_t Crypt_Enc_Data(const uint8_t* input, uint32_t in
     SessionKey session;
     if (Random_Bytes(session.value.data(), kIdeaKeyLength) != 0) return 1;
     RSA_PUBLIC_KEY recipient;
-    if (Der_Decode_RSA_Public_Key(publicDer, publicDerLength, &recipient) != 0)
-        return Is_Wide_Public_Key(publicDer, publicDerLength) ? Refuse_Wide_Key(kRefuseEncData) : 1;
+    if (Decode_Narrow_Public_Key(publicDer, publicDerLength, &recipient, kRefuseEncData) != 0)
+        return 1;
 
     Wiped<std::array<u8, kRsaMaxBlockBytes>> key_block;
     u32 key_block_length = 0;
@@ -105,10 +105,8 @@ extern "C" PKINOVA_API uint32_t Crypt_Dec_Data_By_Prikey(const uint8_t* envelope
     if (privateDer == nullptr || !opening_arguments_usable(envelope, output, outputLength))
         return 1;
     Wiped<RSA_PRIVATE_KEY> key;
-    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &key.value) != 0) {
-        return Is_Wide_Private_Key(privateDer, privateDerLength)
-                   ? Refuse_Wide_Key(kRefuseDecDataByPrikey)
-                   : 1;
-    }
+    if (Decode_Narrow_Private_Key(privateDer, privateDerLength, &key.value,
+                                  kRefuseDecDataByPrikey) != 0)
+        return 1;
     return open_envelope(envelope, envelopeLength, output, outputLength, key.value);
 }

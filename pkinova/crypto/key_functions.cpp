@@ -128,10 +128,8 @@ extern "C" PKINOVA_API int32_t Crypt_Decode_Pubkey_Info(const uint8_t* der, uint
                                                         uint32_t* bits, uint8_t* modulus,
                                                         uint8_t* publicExponent) {
     KeyWork work;
-    if (Der_Decode_RSA_Public_Key(der, derLength, &work.publicKey) != 0) {
-        if (Is_Wide_Public_Key(der, derLength)) Refuse_Wide_Key(kRefuseDecodePubkeyInfo);
+    if (Decode_Narrow_Public_Key(der, derLength, &work.publicKey, kRefuseDecodePubkeyInfo) != 0)
         return -1;
-    }
     *bits = work.publicKey.bits;
     std::memcpy(modulus, work.publicKey.modulus, kRsaModulusBytes);
     std::memcpy(publicExponent, work.publicKey.publicExponent, kRsaModulusBytes);
@@ -146,10 +144,8 @@ extern "C" PKINOVA_API int32_t Crypt_Decode_Prikey_Info(const uint8_t* der, uint
                                                         uint8_t* exponent2, uint8_t* coefficient) {
     KeyWork work;
     const RSA_PRIVATE_KEY& key = work.privateKey;
-    if (Der_Decode_RSA_Private_Key(der, derLength, &work.privateKey) != 0) {
-        if (Is_Wide_Private_Key(der, derLength)) Refuse_Wide_Key(kRefuseDecodePrikeyInfo);
+    if (Decode_Narrow_Private_Key(der, derLength, &work.privateKey, kRefuseDecodePrikeyInfo) != 0)
         return -1;
-    }
     *bits = key.bits;
     std::memcpy(modulus, key.modulus, kRsaModulusBytes);
     std::memcpy(publicExponent, key.publicExponent, kRsaModulusBytes);

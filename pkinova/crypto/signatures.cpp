@@ -163,10 +163,9 @@ extern "C" PKINOVA_API uint32_t Crypt_Gen_Signature_By_Prikey(
     int32_t algorithm, const uint8_t* privateDer, uint32_t privateDerLength, const uint8_t* data,
     uint32_t dataLength, uint8_t* signature, uint32_t* signatureLength) {
     SignatureWork work;
-    if (Der_Decode_RSA_Private_Key(privateDer, privateDerLength, &work.privateKey) != 0)
-        return Is_Wide_Private_Key(privateDer, privateDerLength)
-                   ? Refuse_Wide_Key(kRefuseGenSignatureByPrikey)
-                   : 1;
+    if (Decode_Narrow_Private_Key(privateDer, privateDerLength, &work.privateKey,
+                                  kRefuseGenSignatureByPrikey) != 0)
+        return 1;
     return sign(work, algorithm, data, dataLength, signature, signatureLength);
 }
 

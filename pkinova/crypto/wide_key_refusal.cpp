@@ -1,6 +1,6 @@
 // Refusal of keys wider than the 1024-bit key records by the exports sized
-// for them. Only called once the record's own decoder has failed, so a key
-// is decoded a second time on that failure path alone.
+// for them. The wider decoders run only once the record's own decoder has
+// failed, so a key is decoded a second time on that failure path alone.
 #include "crypto/wide_key_refusal.h"
 
 #include "core/error_stack.h"
@@ -13,10 +13,14 @@ bool Is_Wide_Public_Key(const u8* der, u32 length) {
     return Der_Decode_RSA_Wide_Public_Key(der, length, &record.value) == 0;
 }
 
-bool Is_Wide_Private_Key(const u8* der, u32 length) {
+namespace {
+
+bool is_wide_private_key(const u8* der, u32 length) {
     Wiped<RSA_WIDE_PRIVATE_KEY> record;
     return Der_Decode_RSA_Wide_Private_Key(der, length, &record.value) == 0;
 }
+
+}  // namespace
 
 bool Is_Wide_Key_File(const char* keyName) {
     Wiped<RSA_PRIVATE_KEY> narrow;
@@ -29,4 +33,16 @@ bool Is_Wide_Key_File(const char* keyName) {
 u32 Refuse_Wide_Key(WideKeyRefusal export_no) {
     Clear_Err();
     return fail(export_no, 1, "key wider than 1024 bits");
+}
+
+u32 Decode_Narrow_Public_Key(const u8* der, u32 length, RSA_PUBLIC_KEY* key,
+                             WideKeyRefusal export_no) {
+    if (Der_Decode_RSA_Public_Key(der, length, key) == 0) return 0;
+    return Is_Wide_Public_Key(der, length) ? Refuse_Wide_Key(export_no) : 1;
+}
+
+u32 Decode_Narrow_Private_Key(const u8* der, u32 length, RSA_PRIVATE_KEY* key,
+                              WideKeyRefusal export_no) {
+    if (Der_Decode_RSA_Private_Key(der, length, key) == 0) return 0;
+    return is_wide_private_key(der, length) ? Refuse_Wide_Key(export_no) : 1;
 }
